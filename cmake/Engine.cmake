@@ -1,0 +1,41 @@
+# Engine libraries are object libraries: every class registers itself during static
+# initialisation, and a static archive would drop the object files that nothing names.
+set_property(GLOBAL PROPERTY QYX_ENGINE_LIBRARIES "")
+
+# qyx_engine_library(name sources...)
+function(qyx_engine_library name)
+  add_library(${name} OBJECT ${ARGN})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  set_property(GLOBAL APPEND PROPERTY QYX_ENGINE_LIBRARIES ${name})
+endfunction()
+
+# Links every engine library defined so far into target (objects of an object library only
+# reach the targets that name it directly).
+function(qyx_link_engine target)
+  get_property(libs GLOBAL PROPERTY QYX_ENGINE_LIBRARIES)
+  target_link_libraries(${target} PRIVATE ${libs})
+endfunction()
+
+# qyx_add_test(name sources...): one GoogleTest executable, run by ctest as one test
+# (under Wine each process start is the cost, so a folder's cases share one process).
+function(qyx_add_test name)
+  add_executable(${name} ${ARGN})
+  qyx_link_engine(${name})
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock qyx_test_main)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QYX_SOURCE_DIR=${CMAKE_SOURCE_DIR};QYX_BINARY_DIR=${CMAKE_BINARY_DIR};QYX_SHARED_DIR=${CMAKE_SOURCE_DIR}/../shared")
+endfunction()
+
+# qyx_add_fuzzer(name sources...): a libFuzzer target with its kept corpus in
+# tests/fuzz/corpus/<name>, replayed by ctest as a regression test.
+function(qyx_add_fuzzer name)
+  if(NOT QYX_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${ARGN})
+  qyx_link_engine(${name})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set(corpus ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${name})
+  add_test(NAME ${name} COMMAND ${name} -runs=0 ${corpus})
+endfunction()

@@ -1,0 +1,29 @@
+#ifndef QYX_FILEMESSAGEOUTPUT_H
+#define QYX_FILEMESSAGEOUTPUT_H
+
+#include <cstdio>
+
+#include "core/MessageOutput.h"
+
+namespace Qyx
+{
+
+// Writes one line per message to a text file, truncated when opened and not flushed per
+// line. A file that cannot be opened leaves the output silent.
+class FileMessageOutput : public MessageOutput
+{
+public:
+    FileMessageOutput(const String& fileName, const String& name);
+    ~FileMessageOutput() override;
+
+    void Print(int level, const String& text) override;
+
+    bool IsOpen() const { return m_file != nullptr; }
+
+private:
+    FILE* m_file;
+};
+
+}
+
+#endif

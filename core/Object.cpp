@@ -1,0 +1,214 @@
+#include "core/Object.h"
+
+#include "core/Log.h"
+#include "core/Stream.h"
+#include "scene/Controller.h"
+
+namespace Qyx
+{
+
+namespace
+{
+// Process-wide object counter; never reset, saved or loaded.
+int32_t g_nextObjectId = 0;
+}
+
+const TypeRecord Object::TYPE("Qyx.Object", nullptr);
+
+int Object::Create(Object**)
+{
+    LogCritical("Создание объекта абстрактного класса [Object].");
+    return 1;
+}
+
+int Object::InitializeFactory()
+{
+    if (!GetFactoryTable().Insert(TYPE.GetName(), &Object::Create))
+    {
+        LogCritical("Инициализация класса [Object] прошла неудачно.");
+        return 1;
+    }
+    LogInfo("Инициализация класса [Object] прошла удачно.");
+    return 0;
+}
+
+int Object::TerminateFactory()
+{
+    GetFactoryTable().Remove(TYPE.GetName());
+    LogInfo("Завершение работы класса [Object] прошло удачно.");
+    return 0;
+}
+
+bool Object::RegisterFactory()
+{
+    static bool registered = false;
+    return RegisterClassOnce(registered, "Qyx.Object", &Object::InitializeFactory, &Object::TerminateFactory);
+}
+
+Object::Object(const String& name)
+    : Named(name), m_id(g_nextObjectId++), m_controllers(nullptr)
+{
+}
+
+Object::~Object()
+{
+    RemoveAllControllers();
+}
+
+int32_t Object::PeekNextId()
+{
+    return g_nextObjectId;
+}
+
+int Object::GetControllerCount() const
+{
+    int count = 0;
+    for (ControllerNode* node = m_controllers; node; node = node->next)
+        ++count;
+    return count;
+}
+
+Controller* Object::GetController(int index) const
+{
+    if (index < 0)
+        return nullptr;
+    ControllerNode* node = m_controllers;
+    for (int i = 0; node && i < index; ++i)
+        node = node->next;
+    return node ? node->controller.Get() : nullptr;
+}
+
+int Object::AttachController(Controller* controller)
+{
+    if (!controller)
+    {
+        LogWarning("Указатель на устанавливаемый контроллер равен 0. Имя[%s] ID[%d]", m_name.GetText(), m_id);
+        return 3;
+    }
+    // An object controlling itself would own itself through its own list.
+    if (static_cast<Object*>(controller) == this)
+        return 3;
+    ControllerNode* node = new (std::nothrow) ControllerNode;
+    if (!node)
+    {
+        LogWarning("Недостаточно памяти для создания узла списка при установке контроллера. Имя[%s] ID[%d]",
+                   m_name.GetText(), m_id);
+        return 2;
+    }
+    node->controller = controller;
+    node->next = m_controllers;
+    m_controllers = node;
+    controller->SetControlledObject(this);
+    return 0;
+}
+
+int Object::RemoveAllControllers()
+{
+    while (m_controllers)
+    {
+        ControllerNode* node = m_controllers;
+        m_controllers = node->next;
+        delete node;
+    }
+    return 0;
+}
+
+void Object::RunControllers(double dt)
+{
+    for (ControllerNode* node = m_controllers; node; node = node->next)
+        node->controller->Update(dt);
+}
+
+Object* Object::FindObjectByName(const String& name)
+{
+    if (m_name == name)
+        return this;
+    for (ControllerNode* node = m_controllers; node; node = node->next)
+    {
+        Object* found = node->controller->FindObjectByName(name);
+        if (found)
+            return found;
+    }
+    return nullptr;
+}
+
+void Object::CollectObjectsOfType(const TypeRecord* type, ObjectArray& out)
+{
+    if (type && GetType()->DerivesFrom(*type))
+        out.Append(this);
+    for (ControllerNode* node = m_controllers; node; node = node->next)
+        node->controller->CollectObjectsOfType(type, out);
+}
+
+int Object::Save(Stream& stream)
+{
+    if (stream.WriteText(m_name) != 0)
+    {
+        LogError("Невозможно сохранить имя объекта. Имя[%s] ID[%d]", m_name.GetText(), m_id);
+        return 1;
+    }
+    int32_t count = GetControllerCount();
+    if (stream.WriteInt32(count) != 0)
+    {
+        LogError("Невозможно сохранить количество контроллеров объекта. Имя[%s] ID[%d]", m_name.GetText(), m_id);
+        return 1;
+    }
+    // Oldest first: loading pushes each to the front, which restores the order.
+    for (int32_t index = count - 1; index >= 0; --index)
+    {
+        if (stream.WriteObject(GetController(index)) != 0)
+        {
+            LogError("Невозможно сохранить контроллер объекта. Имя[%s] ID[%d]", m_name.GetText(), m_id);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int Object::Load(Stream& stream)
+{
+    String name;
+    if (stream.ReadText(name) != 0)
+    {
+        LogError("Невозможно загрузить имя объекта. ID[%d]", m_id);
+        return 1;
+    }
+    SetName(name);
+    int32_t count = 0;
+    if (stream.ReadInt32(count) != 0)
+    {
+        LogError("Невозможно загрузить количество контроллеров объекта. Имя[%s] ID[%d]", m_name.GetText(), m_id);
+        return 1;
+    }
+    // Each controller link takes at least four bytes; a larger count is corrupt.
+    if (count < 0 || !stream.HasBytesLeft(static_cast<uint64_t>(count) * 4))
+    {
+        LogError("Невозможно загрузить контроллер объекта. Имя[%s] ID[%d]", m_name.GetText(), m_id);
+        stream.SetFailed();
+        return 1;
+    }
+    for (int32_t i = 0; i < count; ++i)
+    {
+        Object* object = nullptr;
+        if (stream.ReadObject(object) != 0)
+        {
+            LogError("Невозможно загрузить контроллер объекта. Имя[%s] ID[%d]", m_name.GetText(), m_id);
+            return 1;
+        }
+        // Only a controller may go on the list, and never the object itself.
+        if (object && (!object->IsOfType(Controller::TYPE) || object == this))
+        {
+            LogError("Невозможно загрузить контроллер объекта. Имя[%s] ID[%d]", m_name.GetText(), m_id);
+            stream.SetFailed();
+            return 1;
+        }
+        if (AttachController(static_cast<Controller*>(object)) != 0)
+        {
+            LogError("Невозможно установить контроллер объекта. Имя[%s] ID[%d]", m_name.GetText(), m_id);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+}

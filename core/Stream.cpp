@@ -1,0 +1,490 @@
+#include "core/Stream.h"
+
+#include <cstring>
+#include <new>
+
+#include "core/Log.h"
+#include "core/Object.h"
+#include "core/Quaternion.h"
+#include "core/Transform.h"
+#include "core/Vector2.h"
+#include "core/Vector3.h"
+#include "core/Vector4.h"
+
+namespace Qyx
+{
+
+Stream::Stream(uint32_t capacity, int32_t growthStep)
+    : m_buffer(nullptr), m_length(0), m_growthStep(growthStep), m_position(0), m_idTable(HashId),
+      m_state(0), m_readDepth(0), m_created(nullptr)
+{
+    if (capacity > 0)
+    {
+        m_buffer = new (std::nothrow) uint8_t[capacity];
+        if (!m_buffer)
+        {
+            LogError("Недостаточно памяти для создания буффера потока.");
+            m_state = 2;
+        }
+        else
+        {
+            m_length = capacity;
+        }
+    }
+}
+
+Stream::~Stream()
+{
+    delete m_created;
+    FreeBuffer();
+}
+
+void Stream::SetBuffer(uint8_t* buffer, uint32_t length)
+{
+    FreeBuffer();
+    m_buffer = buffer;
+    m_length = buffer ? length : 0;
+    m_position = 0;
+}
+
+void Stream::FreeBuffer()
+{
+    delete[] m_buffer;
+    m_buffer = nullptr;
+    m_length = 0;
+}
+
+uint32_t Stream::GetSize()
+{
+    return m_length;
+}
+
+bool Stream::HasBytesLeft(uint64_t count) const
+{
+    return m_position <= m_length && count <= static_cast<uint64_t>(m_length - m_position);
+}
+
+uint32_t Stream::GetBytesLeft() const
+{
+    return m_position <= m_length ? m_length - m_position : 0;
+}
+
+int Stream::Grow()
+{
+    if (m_growthStep <= 0)
+    {
+        LogWarning("Приращение буффера равно 0.");
+        return 1;
+    }
+    uint64_t length = static_cast<uint64_t>(m_length) + static_cast<uint64_t>(m_growthStep);
+    uint8_t* buffer = length <= 0xFFFFFFFFu ? new (std::nothrow) uint8_t[length] : nullptr;
+    if (!buffer)
+    {
+        LogError("Недостаточно памяти для создания буффера потока.");
+        return 2;
+    }
+    if (m_buffer)
+        std::memcpy(buffer, m_buffer, m_length);
+    delete[] m_buffer;
+    m_buffer = buffer;
+    m_length = static_cast<uint32_t>(length);
+    return 0;
+}
+
+int Stream::Write(const void* data, uint32_t count)
+{
+    if (m_state != 0)
+    {
+        LogWarning("Неправильное состояние потока.");
+        return m_state;
+    }
+    while (static_cast<uint64_t>(m_position) + count > m_length)
+    {
+        m_state = Grow();
+        if (m_state != 0)
+        {
+            LogWarning("Невозможно записать данные вследствие малого размера буффера.");
+            return m_state;
+        }
+    }
+    if (count > 0)
+        std::memcpy(m_buffer + m_position, data, count);
+    m_position += count;
+    return m_state;
+}
+
+int Stream::Read(void* data, uint32_t count)
+{
+    if (m_state != 0)
+    {
+        LogWarning("Неправильное состояние потока.");
+        return m_state;
+    }
+    if (!m_buffer)
+    {
+        LogWarning("Невозможно считать данные. Буффер не существует.");
+        m_state = 1;
+        return 1;
+    }
+    if (m_position > m_length || count > m_length - m_position)
+    {
+        LogWarning("Невозможно считать данные. Буффер переполнен.");
+        m_state = 1;
+        return 1;
+    }
+    if (count > 0)
+        std::memcpy(data, m_buffer + m_position, count);
+    m_position += count;
+    return m_state;
+}
+
+int Stream::WriteByte(uint8_t value) { return Write(&value, 1); }
+int Stream::ReadByte(uint8_t& value) { return Read(&value, 1); }
+int Stream::WriteShort(int16_t value) { return Write(&value, 2); }
+int Stream::ReadShort(int16_t& value) { return Read(&value, 2); }
+int Stream::WriteInt32(int32_t value) { return Write(&value, 4); }
+int Stream::ReadInt32(int32_t& value) { return Read(&value, 4); }
+int Stream::WriteUInt32(uint32_t value) { return Write(&value, 4); }
+int Stream::ReadUInt32(uint32_t& value) { return Read(&value, 4); }
+
+int Stream::WriteFloat(float value)
+{
+    int32_t bits;
+    std::memcpy(&bits, &value, 4);
+    return WriteInt32(bits);
+}
+
+int Stream::ReadFloat(float& value)
+{
+    int32_t bits;
+    int result = ReadInt32(bits);
+    if (result == 0)
+        std::memcpy(&value, &bits, 4);
+    return result;
+}
+
+int Stream::WriteDouble(double value) { return Write(&value, 8); }
+int Stream::ReadDouble(double& value) { return Read(&value, 8); }
+
+int Stream::WriteBool(bool value)
+{
+    uint8_t byte = value ? 1 : 0;
+    return Write(&byte, 1);
+}
+
+int Stream::ReadBool(bool& value)
+{
+    uint8_t byte = 0;
+    if (Read(&byte, 1) == 0)
+        value = byte != 0;
+    return m_state;
+}
+
+int Stream::WriteVector2(const Vector2& value)
+{
+    float data[2] = {value.x, value.y};
+    Write(data, sizeof(data));
+    return m_state;
+}
+
+int Stream::ReadVector2(Vector2& value)
+{
+    float data[2];
+    if (Read(data, sizeof(data)) == 0)
+        value = Vector2(data[0], data[1]);
+    return m_state;
+}
+
+int Stream::WriteVector3(const Vector3& value)
+{
+    float data[3] = {value.x, value.y, value.z};
+    Write(data, sizeof(data));
+    return m_state;
+}
+
+int Stream::ReadVector3(Vector3& value)
+{
+    float data[3];
+    if (Read(data, sizeof(data)) == 0)
+        value = Vector3(data[0], data[1], data[2]);
+    return m_state;
+}
+
+int Stream::WriteVector4(const Vector4& value)
+{
+    float data[4] = {value.x, value.y, value.z, value.w};
+    Write(data, sizeof(data));
+    return m_state;
+}
+
+int Stream::ReadVector4(Vector4& value)
+{
+    float data[4];
+    if (Read(data, sizeof(data)) == 0)
+        value = Vector4(data[0], data[1], data[2], data[3]);
+    return m_state;
+}
+
+int Stream::WriteQuaternion(const Quaternion& value)
+{
+    float data[4] = {value.x, value.y, value.z, value.w};
+    Write(data, sizeof(data));
+    return m_state;
+}
+
+int Stream::ReadQuaternion(Quaternion& value)
+{
+    float data[4];
+    if (Read(data, sizeof(data)) == 0)
+        value = Quaternion(data[0], data[1], data[2], data[3]);
+    return m_state;
+}
+
+int Stream::WriteTransform(const Transform& value)
+{
+    float scale[3] = {value.scale.x, value.scale.y, value.scale.z};
+    float rotation[4] = {value.rotation.x, value.rotation.y, value.rotation.z, value.rotation.w};
+    float translation[3] = {value.translation.x, value.translation.y, value.translation.z};
+    Write(scale, sizeof(scale));
+    Write(rotation, sizeof(rotation));
+    Write(translation, sizeof(translation));
+    return m_state;
+}
+
+int Stream::ReadTransform(Transform& value)
+{
+    // Each part is stored as soon as it is read; the flags are never stored in a stream.
+    float scale[3];
+    if (Read(scale, sizeof(scale)) != 0)
+        return m_state;
+    value.scale = Vector3(scale[0], scale[1], scale[2]);
+    value.isIdentity = false;
+    float rotation[4];
+    if (Read(rotation, sizeof(rotation)) != 0)
+        return m_state;
+    value.rotation = Quaternion(rotation[0], rotation[1], rotation[2], rotation[3]);
+    value.isIdentity = false;
+    value.isRotationIdentity = false;
+    float translation[3];
+    if (Read(translation, sizeof(translation)) != 0)
+        return m_state;
+    value.translation = Vector3(translation[0], translation[1], translation[2]);
+    value.isIdentity = false;
+    return m_state;
+}
+
+int Stream::Write3Int32(const int32_t values[3])
+{
+    WriteInt32(values[0]);
+    WriteInt32(values[1]);
+    WriteInt32(values[2]);
+    return m_state;
+}
+
+int Stream::Read3Int32(int32_t values[3])
+{
+    int32_t temp[3];
+    if (ReadInt32(temp[0]) == 0 && ReadInt32(temp[1]) == 0 && ReadInt32(temp[2]) == 0)
+    {
+        values[0] = temp[0];
+        values[1] = temp[1];
+        values[2] = temp[2];
+    }
+    return m_state;
+}
+
+int Stream::Write4Int32(const int32_t values[4])
+{
+    for (int i = 0; i < 4; ++i)
+        WriteInt32(values[i]);
+    return m_state;
+}
+
+int Stream::Read4Int32(int32_t values[4])
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        if (ReadInt32(values[i]) != 0)
+            break;
+    }
+    return m_state;
+}
+
+int Stream::Write4Float(const float values[4])
+{
+    for (int i = 0; i < 4; ++i)
+        WriteFloat(values[i]);
+    return m_state;
+}
+
+int Stream::Read4Float(float values[4])
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        if (ReadFloat(values[i]) != 0)
+            break;
+    }
+    return m_state;
+}
+
+int Stream::WriteText(const String& text)
+{
+    if (WriteInt32(text.GetLength()) != 0)
+        return m_state;
+    Write(text.GetText(), static_cast<uint32_t>(text.GetLength()));
+    return m_state;
+}
+
+int Stream::ReadText(String& text)
+{
+    int32_t count = 0;
+    if (ReadInt32(count) != 0)
+        return m_state;
+    if (count < 0 || !HasBytesLeft(static_cast<uint64_t>(count)))
+    {
+        LogWarning("Невозможно считать данные. Буффер переполнен.");
+        m_state = 1;
+        return 1;
+    }
+    char* bytes = new (std::nothrow) char[static_cast<size_t>(count) + 1];
+    if (!bytes)
+    {
+        // The text stays unread, so the stream can no longer be trusted.
+        LogWarning("Недостаточно памяти для загрузки строки.");
+        m_state = 2;
+        return m_state;
+    }
+    if (Read(bytes, static_cast<uint32_t>(count)) == 0)
+    {
+        bytes[count] = 0;
+        text = bytes;
+    }
+    delete[] bytes;
+    return m_state;
+}
+
+bool Stream::IsObjectOfType(Object* object, const TypeRecord& type)
+{
+    return object->IsOfType(type);
+}
+
+int Stream::WriteObject(Object* object)
+{
+    if (!object)
+        return WriteInt32(-1);
+    int32_t id = object->GetId();
+    LogInfo("Write ID[%d]", id);
+    if (m_idTable.Find(id))
+        return WriteInt32(id);
+    if (WriteInt32(id) != 0)
+        return m_state;
+    m_idTable.Insert(id, object);
+    if (WriteText(object->GetType()->GetName()) != 0)
+        return m_state;
+    int result = object->Save(*this);
+    // A Save that answers 0 after a failed transfer must not clear that failure.
+    if (m_state == 0)
+        m_state = result;
+    LogInfo("RTTI[%s] ID[%d] Name[%s] Pointer[%d]", object->GetType()->GetName().GetText(), id,
+            object->GetName().GetText(), static_cast<int32_t>(m_position));
+    return m_state;
+}
+
+int Stream::ReadObject(Object*& out)
+{
+    bool outermost = m_readDepth == 0;
+    if (outermost)
+    {
+        delete m_created;
+        m_created = new Array<Pointer<Object>>(16, 16);
+    }
+    ++m_readDepth;
+
+    int result;
+    int32_t id = 0;
+    if (m_readDepth > MAX_READ_DEPTH)
+    {
+        LogError("Невозможно загрузить объект: слишком глубокая вложенность. ID[%d]", id);
+        m_state = m_state ? m_state : 1;
+        result = m_state;
+    }
+    else if (ReadInt32(id) != 0)
+    {
+        result = m_state;
+    }
+    else
+    {
+        LogInfo("Read ID[%d]", id);
+        Object** known = id == -1 ? nullptr : m_idTable.Find(id);
+        if (id == -1)
+        {
+            out = nullptr;
+            result = m_state;
+        }
+        else if (known)
+        {
+            out = *known;
+            result = m_state;
+        }
+        else
+        {
+            String typeName;
+            result = ReadText(typeName);
+            if (result == 0)
+            {
+                CreateFunction* create = GetFactoryTable().Find(typeName);
+                if (!create)
+                {
+                    LogError("Невозможно найти функцию создания объекта. RTTI[%s] ID[%d]", typeName.GetText(), id);
+                    out = nullptr;
+                    m_state = 1;
+                    result = 1;
+                }
+                else if ((*create)(&out) != 0 || !out)
+                {
+                    LogError("Невозможно создать объект. RTTI[%s] ID[%d]", typeName.GetText(), id);
+                    out = nullptr;
+                    m_state = 1;
+                    result = 1;
+                }
+                else
+                {
+                    m_created->Append(Pointer<Object>(out));
+                    // Registered before loading, so links back to it inside its payload resolve.
+                    m_idTable.Insert(id, out);
+                    int loaded = out->Load(*this);
+                    if (m_state == 0)
+                        m_state = loaded;
+                    LogInfo("RTTI[%s] ID[%d] Name[%s] Pointer[%d]", typeName.GetText(), out->GetId(),
+                            out->GetName().GetText(), static_cast<int32_t>(m_position));
+                    result = m_state;
+                }
+            }
+        }
+    }
+
+    --m_readDepth;
+    if (outermost)
+    {
+        Array<Pointer<Object>>* created = m_created;
+        m_created = nullptr;
+        if (result != 0)
+        {
+            // Nothing of a failed graph is handed out: the ids go, and the objects with them.
+            m_idTable.RemoveAll();
+            out = nullptr;
+            delete created;
+        }
+        else
+        {
+            // The graph now belongs to the caller; hand the objects over without destroying
+            // the ones nobody holds yet (the root, at least).
+            for (int32_t i = 0; i < created->GetCount(); ++i)
+                (*created)[i].Detach()->DropReference();
+            delete created;
+        }
+    }
+    return result;
+}
+
+}
