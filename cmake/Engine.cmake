@@ -39,3 +39,26 @@ function(qyx_add_fuzzer name)
   set(corpus ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${name})
   add_test(NAME ${name} COMMAND ${name} -runs=0 ${corpus})
 endfunction()
+
+# qyx_folder_sources(out [WIN32_ONLY files...]): every .cpp of the current folder; files
+# listed after WIN32_ONLY call Win32 directly and are left out of the host and fuzz builds.
+function(qyx_folder_sources out)
+  cmake_parse_arguments(ARG "" "" "WIN32_ONLY" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT WIN32)
+    foreach(file ${ARG_WIN32_ONLY})
+      list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+    endforeach()
+  endif()
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
+# qyx_folder_tests(name): one test executable of every *Tests.cpp in the current folder;
+# files named *Win32Tests.cpp are built for Windows only.
+function(qyx_folder_tests name)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT WIN32)
+    list(FILTER sources EXCLUDE REGEX "Win32Tests\\.cpp$")
+  endif()
+  qyx_add_test(${name} ${sources})
+endfunction()
