@@ -1,1 +1,96 @@
-// Helpers shared by the test executables.
+#include "tests/support/TestSupport.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#ifdef _WIN32
+#include <direct.h>
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace QyxTest
+{
+
+bool CaptureOutput::Contains(int level, const std::string& text) const
+{
+    for (const LogLine& line : lines)
+    {
+        if (line.level == level && line.text == text)
+            return true;
+    }
+    return false;
+}
+
+bool CaptureOutput::ContainsText(const std::string& text) const
+{
+    for (const LogLine& line : lines)
+    {
+        if (line.text == text)
+            return true;
+    }
+    return false;
+}
+
+ScopedLogCapture::ScopedLogCapture()
+    : m_output(new CaptureOutput)
+{
+    Qyx::RegisterMessageOutput(m_output.Get());
+    m_output->lines.clear();
+}
+
+ScopedLogCapture::~ScopedLogCapture()
+{
+    Qyx::UnregisterMessageOutput(m_output.Get());
+}
+
+static std::string Env(const char* name, const char* fallback)
+{
+    const char* value = std::getenv(name);
+    return value && *value ? value : fallback;
+}
+
+std::string SourceDir() { return Env("QYX_SOURCE_DIR", "."); }
+std::string SharedDir() { return Env("QYX_SHARED_DIR", "../shared"); }
+std::string BinaryDir() { return Env("QYX_BINARY_DIR", "."); }
+
+std::string MakeTempDir(const std::string& tag)
+{
+    static int counter = 0;
+#ifdef _WIN32
+    char base[MAX_PATH];
+    GetTempPathA(MAX_PATH, base);
+    std::string dir = std::string(base) + "qyxtest-" + tag + "-" + std::to_string(GetCurrentProcessId()) + "-"
+                    + std::to_string(counter++);
+    _mkdir(dir.c_str());
+    return dir;
+#else
+    std::string dir = "/tmp/qyxtest-" + tag + "-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    mkdir(dir.c_str(), 0700);
+    return dir;
+#endif
+}
+
+int RunCommand(const std::string& command)
+{
+    return std::system(command.c_str());
+}
+
+std::vector<unsigned char> ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool WriteFileBytes(const std::string& path, const std::vector<unsigned char>& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+}
