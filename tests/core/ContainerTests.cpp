@@ -1,1 +1,183 @@
 #include <gtest/gtest.h>
+
+#include "core/Array.h"
+#include "core/HashTable.h"
+#include "core/Object.h"
+#include "core/String.h"
+
+using namespace Qyx;
+
+TEST(StringTest, ComparesRawBytesCaseSensitively)
+{
+    String abc("abc");
+    EXPECT_TRUE(abc == "abc");
+    EXPECT_FALSE(abc == "ABC");
+    EXPECT_TRUE(abc != "ab");
+    EXPECT_TRUE(String() == "");
+    EXPECT_TRUE(String() == String(""));
+    EXPECT_EQ(String().GetText()[0], 0);
+
+    // An explicit length may carry zero bytes, and they count.
+    String withZero("a\0b", 3);
+    EXPECT_EQ(withZero.GetLength(), 3);
+    EXPECT_FALSE(withZero == String("a\0c", 3));
+    EXPECT_FALSE(withZero == "a");
+}
+
+TEST(StringTest, SubstringClipsAndRefusesOutOfRangeStarts)
+{
+    String abc("abc");
+    EXPECT_TRUE(abc.Substring(3, 2) == "");
+    EXPECT_TRUE(abc.Substring(-1, 2) == "");
+    EXPECT_TRUE(abc.Substring(1, 10) == "bc");
+    EXPECT_TRUE(abc.Substring(0, 1) == "a");
+}
+
+TEST(StringTest, AssignmentReusesBufferOnlyForEqualLengths)
+{
+    String s("abc");
+    const char* before = s.GetText();
+    s = String("xyz");
+    EXPECT_EQ(s.GetText(), before);
+    EXPECT_TRUE(s == "xyz");
+    s = String("longer");
+    EXPECT_TRUE(s == "longer");
+    EXPECT_EQ(s.GetLength(), 6);
+
+    String joined = String("ab") + "cd" + String("e");
+    EXPECT_TRUE(joined == "abcde");
+    EXPECT_EQ(joined.GetLength(), 5);
+}
+
+TEST(ArrayTest, GrowthStepZeroDropsSilently)
+{
+    Array<int> fixed(1, 0);
+    fixed.Append(1);
+    fixed.Append(2);
+    fixed.Append(3);
+    EXPECT_EQ(fixed.GetCount(), 1);
+    EXPECT_EQ(fixed[0], 1);
+
+    Array<int> growing(1, 2);
+    const int expected[] = {1, 3, 3, 5, 5, 7};
+    for (int i = 0; i < 6; ++i)
+    {
+        growing.Append(i);
+        EXPECT_EQ(growing.GetCapacity(), expected[i]);
+    }
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(growing[i], i);
+}
+
+namespace
+{
+class Counted : public Object
+{
+};
+}
+
+TEST(ArrayTest, PointerArrayRemoveAtReleasesAndShifts)
+{
+    Pointer<Object> a = new Counted, b = new Counted, c = new Counted;
+    {
+        Array<Pointer<Object>> items(1, 1);
+        items.Append(a);
+        items.Append(b);
+        items.Append(c);
+        EXPECT_EQ(a->GetReferences(), 2);
+        items.RemoveAt(0);
+        EXPECT_EQ(items.GetCount(), 2);
+        EXPECT_EQ(items[0], b.Get());
+        EXPECT_EQ(items[1], c.Get());
+        EXPECT_TRUE(items[2] == nullptr);
+        EXPECT_EQ(a->GetReferences(), 1);
+        EXPECT_EQ(c->GetReferences(), 2);
+
+        items.AddUnique(b);
+        EXPECT_EQ(items.GetCount(), 2);
+        items.AddUnique(a);
+        EXPECT_EQ(items.GetCount(), 3);
+    }
+    // The array's destructor releases every element it held.
+    EXPECT_EQ(a->GetReferences(), 1);
+    EXPECT_EQ(b->GetReferences(), 1);
+    EXPECT_EQ(c->GetReferences(), 1);
+}
+
+TEST(HashTableTest, HashesMatchTheirDefinitions)
+{
+    EXPECT_EQ(HashString(String("abc")), 0x1EEu);
+    EXPECT_EQ(HashString(String("abc")) % 32, 14u);
+    EXPECT_EQ(HashString(String("x")), 0u);
+    EXPECT_EQ(HashString(String("")), 0u);
+    EXPECT_EQ(HashString(String("Xbc")), HashString(String("abc")));
+
+    EXPECT_EQ(HashId(0x000000FF), 0u);
+    EXPECT_EQ(HashId(0x00001234), 0x12u);
+    EXPECT_EQ(HashId(0x04030201), 0x02u | (0x03u << 2) | (0x04u << 4));
+}
+
+TEST(HashTableTest, InsertRefusesPresentKeysAnywhereInTheChain)
+{
+    HashTable<String, int> table(HashString);
+    // "aXY", "bXY", "cXY" differ only in the first byte: one bucket, one chain of three.
+    EXPECT_TRUE(table.Insert(String("aXY"), 1));
+    EXPECT_TRUE(table.Insert(String("bXY"), 2));
+    EXPECT_TRUE(table.Insert(String("cXY"), 3));
+    EXPECT_EQ(table.GetCount(), 3);
+    for (const char* key : {"aXY", "bXY", "cXY"})
+        EXPECT_FALSE(table.Insert(String(key), 99)) << key;
+    EXPECT_EQ(*table.Find(String("aXY")), 1);
+    EXPECT_EQ(*table.Find(String("bXY")), 2);
+    EXPECT_EQ(*table.Find(String("cXY")), 3);
+    EXPECT_EQ(table.Find(String("dXY")), nullptr);
+
+    table.Remove(String("bXY"));
+    EXPECT_EQ(table.GetCount(), 2);
+    EXPECT_EQ(table.Find(String("bXY")), nullptr);
+    EXPECT_EQ(*table.Find(String("cXY")), 3);
+}
+
+TEST(HashTableTest, IterationVisitsEveryEntryOnce)
+{
+    HashTable<int32_t, int> table(HashId);
+    EXPECT_EQ(table.First(), nullptr);
+    table.Insert(5, 50);
+    ASSERT_NE(table.First(), nullptr);
+    EXPECT_EQ(*table.First(), 50);
+    EXPECT_EQ(table.Next(), nullptr);
+
+    // Keys in several buckets, several per chain.
+    for (int32_t key = 0; key < 3000; key += 7)
+        table.Insert(key + 100000, key);
+    int visited = 0;
+    long long sum = 0;
+    for (int* value = table.First(); value; value = table.Next())
+    {
+        ++visited;
+        sum += *value;
+    }
+    EXPECT_EQ(visited, table.GetCount());
+    long long expected = 50;
+    for (int32_t key = 0; key < 3000; key += 7)
+        expected += key;
+    EXPECT_EQ(sum, expected);
+
+    table.RemoveAll();
+    EXPECT_EQ(table.GetCount(), 0);
+    EXPECT_EQ(table.First(), nullptr);
+}
+
+TEST(HashTableTest, PointerValuesAreReleasedWithTheirNodes)
+{
+    Pointer<Object> object = new Counted;
+    {
+        HashTable<String, Pointer<Object>> table(HashString);
+        table.Insert(String("one"), object);
+        EXPECT_EQ(object->GetReferences(), 2);
+        table.Remove(String("one"));
+        EXPECT_EQ(object->GetReferences(), 1);
+        table.Insert(String("two"), object);
+    }
+    EXPECT_EQ(object->GetReferences(), 1);
+}

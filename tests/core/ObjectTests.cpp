@@ -1,1 +1,194 @@
 #include <gtest/gtest.h>
+
+#include "core/EngineFunctions.h"
+#include "core/Object.h"
+#include "core/Stream.h"
+#include "tests/core/TestClasses.h"
+#include "tests/support/TestSupport.h"
+
+using namespace Qyx;
+
+namespace
+{
+
+class ObjectTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(EngineInitialize(), 0);
+        TestController::updates.clear();
+    }
+    void TearDown() override { EngineTerminate(); }
+};
+
+}
+
+TEST_F(ObjectTest, IdsRiseByOneAndLoadedObjectsGetFreshOnes)
+{
+    Pointer<Object> a = new TestLinkObject;
+    Pointer<Object> b = new TestLinkObject;
+    EXPECT_EQ(b->GetId(), a->GetId() + 1);
+
+    Stream stream(0, 64);
+    ASSERT_EQ(stream.WriteObject(a), 0);
+    stream.SetPosition(0);
+    stream.GetIdTable().RemoveAll();
+    int32_t next = Object::PeekNextId();
+    Object* loaded = nullptr;
+    ASSERT_EQ(stream.ReadObject(loaded), 0);
+    Pointer<Object> hold = loaded;
+    EXPECT_EQ(loaded->GetId(), next);
+    EXPECT_NE(loaded->GetId(), a->GetId());
+}
+
+TEST_F(ObjectTest, ControllersRunNewestFirstAndKeepTheirOrderThroughAStream)
+{
+    Pointer<Object> owner = new TestLinkObject(String("owner"));
+    Pointer<TestController> a = new TestController(String("A"));
+    Pointer<TestController> b = new TestController(String("B"));
+    Pointer<TestController> c = new TestController(String("C"));
+    ASSERT_EQ(owner->AttachController(a), 0);
+    ASSERT_EQ(owner->AttachController(b), 0);
+    ASSERT_EQ(owner->AttachController(c), 0);
+    EXPECT_EQ(owner->GetControllerCount(), 3);
+    EXPECT_EQ(owner->GetController(0), c.Get());
+    EXPECT_EQ(owner->GetController(2), a.Get());
+    EXPECT_EQ(owner->GetController(3), nullptr);
+    EXPECT_EQ(a->GetControlledObject(), owner.Get());
+
+    owner->RunControllers(0.1);
+    ASSERT_EQ(TestController::updates.size(), 3u);
+    EXPECT_EQ(TestController::updates[0], c.Get());
+    EXPECT_EQ(TestController::updates[2], a.Get());
+
+    Stream stream(0, 256);
+    ASSERT_EQ(stream.WriteObject(owner), 0);
+    stream.SetPosition(0);
+    stream.GetIdTable().RemoveAll();
+    Object* loaded = nullptr;
+    ASSERT_EQ(stream.ReadObject(loaded), 0);
+    Pointer<Object> hold = loaded;
+    ASSERT_EQ(loaded->GetControllerCount(), 3);
+    EXPECT_TRUE(loaded->GetController(0)->GetName() == "C");
+    EXPECT_TRUE(loaded->GetController(1)->GetName() == "B");
+    EXPECT_TRUE(loaded->GetController(2)->GetName() == "A");
+    EXPECT_EQ(loaded->GetController(0)->GetControlledObject(), loaded);
+}
+
+TEST_F(ObjectTest, AttachRefusesNullAndSelf)
+{
+    QyxTest::ScopedLogCapture log;
+    Pointer<TestController> controller = new TestController(String("self"));
+    EXPECT_EQ(controller->AttachController(nullptr), 3);
+    EXPECT_TRUE(log->Contains(LOG_WARNING, "Указатель на устанавливаемый контроллер равен 0. Имя[self] ID["
+                                               + std::to_string(controller->GetId()) + "]"));
+    EXPECT_EQ(controller->AttachController(controller), 3);
+    EXPECT_EQ(controller->GetControllerCount(), 0);
+    EXPECT_EQ(controller->GetReferences(), 1);
+}
+
+TEST_F(ObjectTest, LoadRefusesALinkThatIsNotAController)
+{
+    // An object record whose controller link names a plain object.
+    Pointer<Object> owner = new TestLinkObject(String("owner"));
+    Pointer<Object> notController = new TestLinkObject(String("plain"));
+    Stream stream(0, 256);
+    stream.WriteInt32(owner->GetId());
+    stream.WriteText(String("Qyx.TestLinkObject"));
+    stream.WriteText(String("owner"));
+    stream.WriteInt32(1);
+    ASSERT_EQ(stream.WriteObject(notController), 0);
+    stream.SetPosition(0);
+    stream.GetIdTable().RemoveAll();
+
+    QyxTest::ScopedLogCapture log;
+    Object* loaded = nullptr;
+    EXPECT_EQ(stream.ReadObject(loaded), 1);
+    EXPECT_EQ(loaded, nullptr);
+    bool found = false;
+    for (const QyxTest::LogLine& line : log.Lines())
+        found = found || line.text.find("Невозможно загрузить контроллер объекта.") == 0;
+    EXPECT_TRUE(found);
+}
+
+TEST_F(ObjectTest, FindAndCollectVisitControllers)
+{
+    Pointer<Object> owner = new TestLinkObject(String("Name"));
+    Pointer<TestController> controller = new TestController(String("name"));
+    owner->AttachController(controller);
+    EXPECT_EQ(owner->FindObjectByName(String("Name")), owner.Get());
+    EXPECT_EQ(owner->FindObjectByName(String("name")), controller.Get());
+    EXPECT_EQ(owner->FindObjectByName(String("NAME")), nullptr);
+
+    ObjectArray all(1, 1);
+    owner->CollectObjectsOfType(&Object::TYPE, all);
+    EXPECT_EQ(all.GetCount(), 2);
+    ObjectArray controllers(1, 1);
+    owner->CollectObjectsOfType(&Controller::TYPE, controllers);
+    ASSERT_EQ(controllers.GetCount(), 1);
+    EXPECT_EQ(controllers[0], controller.Get());
+}
+
+TEST_F(ObjectTest, FactoryTableCreatesConcreteClassesOnly)
+{
+    QyxTest::ScopedLogCapture log;
+    Object* object = nullptr;
+    EXPECT_EQ(CreateObjectByName(String("Qyx.Controller"), &object), 1);
+    EXPECT_EQ(object, nullptr);
+    EXPECT_EQ(CreateObjectByName(String("Qyx.Object"), &object), 1);
+    EXPECT_TRUE(log->Contains(LOG_CRITICAL, "Создание объекта абстрактного класса [Object]."));
+    EXPECT_EQ(CreateObjectByName(String("Qyx.TestController"), &object), 0);
+    ASSERT_NE(object, nullptr);
+    Pointer<Object> hold = object;
+    EXPECT_EQ(object->GetType(), &TestController::TYPE);
+    EXPECT_TRUE(object->GetName() == "");
+}
+
+TEST_F(ObjectTest, RegistrationRunsOnce)
+{
+    EngineFunctionList* list = GetInitializeFunctions();
+    ASSERT_NE(list, nullptr);
+    int32_t before = list->GetCount();
+    for (int i = 0; i < 100; ++i)
+        TestController::RegisterFactory();
+    EXPECT_EQ(GetInitializeFunctions()->GetCount(), before);
+}
+
+TEST_F(ObjectTest, TypeRecordsDeriveAlongTheParentChain)
+{
+    EXPECT_TRUE(TestController::TYPE.DerivesFrom(Controller::TYPE));
+    EXPECT_TRUE(TestController::TYPE.DerivesFrom(Object::TYPE));
+    EXPECT_TRUE(Controller::TYPE.DerivesFrom(Controller::TYPE));
+    EXPECT_FALSE(Controller::TYPE.DerivesFrom(TestController::TYPE));
+    EXPECT_TRUE(Controller::TYPE.GetName() == "Qyx.Controller");
+    EXPECT_EQ(Controller::TYPE.GetParent(), &Object::TYPE);
+}
+
+TEST(PointerTest, ReassignmentNeverDestroysWhatItIsAboutToHold)
+{
+    Pointer<TestLinkObject> parent = new TestLinkObject;
+    TestLinkObject* child = new TestLinkObject;
+    parent->owned = child;
+    EXPECT_EQ(child->GetReferences(), 1);
+
+    // The parent's last reference goes while the child takes its place.
+    Pointer<Object> p = parent.Get();
+    parent = nullptr;
+    p = static_cast<TestLinkObject*>(p.Get())->owned;
+    EXPECT_EQ(p.Get(), child);
+    EXPECT_EQ(child->GetReferences(), 1);
+
+    p = child;
+    EXPECT_EQ(child->GetReferences(), 1);
+}
+
+TEST(RefCountedTest, DestroyingAReferencedObjectWarns)
+{
+    QyxTest::ScopedLogCapture log;
+    TestLinkObject* object = new TestLinkObject;
+    object->AddReference();
+    object->AddReference();
+    delete object;
+    EXPECT_TRUE(log->Contains(LOG_WARNING, "Удаление объекта, имеющего ссылки. Количество ссылок [2]."));
+}

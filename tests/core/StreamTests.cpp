@@ -1,1 +1,287 @@
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core/EngineFunctions.h"
+#include "core/Stream.h"
+#include "core/Transform.h"
+#include "tests/core/TestClasses.h"
+#include "tests/support/TestSupport.h"
+
+using namespace Qyx;
+
+namespace
+{
+
+class StreamTest : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_EQ(EngineInitialize(), 0); }
+    void TearDown() override { EngineTerminate(); }
+};
+
+// Little-endian byte builders for hand-written expectations.
+struct Bytes
+{
+    Bytes& I32(int32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            data.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+        return *this;
+    }
+    Bytes& Text(const char* s)
+    {
+        I32(static_cast<int32_t>(std::strlen(s)));
+        data.insert(data.end(), s, s + std::strlen(s));
+        return *this;
+    }
+    std::vector<uint8_t> data;
+};
+
+std::vector<uint8_t> Written(const Stream& stream)
+{
+    return std::vector<uint8_t>(stream.GetBuffer(), stream.GetBuffer() + stream.GetPosition());
+}
+
+Stream* ReadStream(const std::vector<uint8_t>& bytes)
+{
+    Stream* stream = new Stream(static_cast<uint32_t>(bytes.size()), 16);
+    stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    stream->SetPosition(0);
+    return stream;
+}
+
+bool HasLineStartingWith(const QyxTest::ScopedLogCapture& log, const std::string& prefix)
+{
+    for (const QyxTest::LogLine& line : log.Lines())
+    {
+        if (line.text.compare(0, prefix.size(), prefix) == 0)
+            return true;
+    }
+    return false;
+}
+
+}
+
+TEST_F(StreamTest, GraphEncodingMatchesGoldenBytes)
+{
+    // root owns child; child links back to root; root links to child a second time.
+    Pointer<TestLinkObject> root = new TestLinkObject(String("r"));
+    TestLinkObject* child = new TestLinkObject(String("c"));
+    root->value = 7;
+    root->owned = child;
+    root->link = child;
+    child->value = -2;
+    child->link = root;
+
+    Stream stream(0, 1024);
+    ASSERT_EQ(stream.WriteObject(root), 0);
+
+    Bytes expected;
+    expected.I32(root->GetId()).Text("Qyx.TestLinkObject").Text("r").I32(0).I32(7);
+    expected.I32(child->GetId()).Text("Qyx.TestLinkObject").Text("c").I32(0).I32(-2);
+    expected.I32(-1);               // child's owned: null
+    expected.I32(root->GetId());    // child's link: root, already written
+    expected.I32(child->GetId());   // root's link: child, already written
+    EXPECT_EQ(Written(stream), expected.data);
+    EXPECT_EQ(stream.GetSize(), 1024u);
+
+    std::unique_ptr<Stream> in(ReadStream(expected.data));
+    Object* loaded = nullptr;
+    ASSERT_EQ(in->ReadObject(loaded), 0);
+    Pointer<TestLinkObject> r = static_cast<TestLinkObject*>(loaded);
+    ASSERT_EQ(r->GetType(), &TestLinkObject::TYPE);
+    TestLinkObject* c = static_cast<TestLinkObject*>(r->owned.Get());
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(r->GetName() == "r");
+    EXPECT_EQ(r->value, 7);
+    EXPECT_EQ(r->link, c);
+    EXPECT_EQ(c->value, -2);
+    EXPECT_EQ(c->link, r.Get());
+    EXPECT_EQ(c->GetReferences(), 1);
+}
+
+TEST_F(StreamTest, NullLinkIsMinusOne)
+{
+    Stream stream(0, 16);
+    ASSERT_EQ(stream.WriteObject(nullptr), 0);
+    EXPECT_EQ(Written(stream), Bytes().I32(-1).data);
+    stream.SetPosition(0);
+    QyxTest::ScopedLogCapture log;
+    Object* out = reinterpret_cast<Object*>(&stream);
+    EXPECT_EQ(stream.ReadObject(out), 0);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_TRUE(log->Contains(LOG_INFO, "Read ID[-1]"));
+}
+
+TEST_F(StreamTest, TextsRoundTripAndEmbeddedZeroCutsThem)
+{
+    Stream stream(0, 8);
+    stream.WriteText(String());
+    stream.WriteText(String("a\0b", 3));
+    stream.WriteText(String("Имя"));
+    EXPECT_EQ(stream.GetSize() % 8, 0u);
+    stream.SetPosition(0);
+    String empty("x"), cut, name;
+    EXPECT_EQ(stream.ReadText(empty), 0);
+    EXPECT_EQ(stream.ReadText(cut), 0);
+    EXPECT_EQ(stream.ReadText(name), 0);
+    EXPECT_TRUE(empty == "");
+    EXPECT_TRUE(cut == "a");
+    EXPECT_TRUE(name == "Имя");
+    EXPECT_EQ(name.GetLength(), 3);
+}
+
+TEST_F(StreamTest, BadTextLengthsFailWithoutAllocating)
+{
+    const int32_t lengths[] = {-1, 1000, 0x7FFFFFFF};
+    for (int32_t length : lengths)
+    {
+        QyxTest::ScopedLogCapture log;
+        std::unique_ptr<Stream> stream(ReadStream(Bytes().I32(length).I32(0).data));
+        String text("keep");
+        EXPECT_EQ(stream->ReadText(text), 1) << length;
+        EXPECT_EQ(stream->GetState(), 1);
+        EXPECT_TRUE(text == "keep");
+        EXPECT_TRUE(log->Contains(LOG_WARNING, "Невозможно считать данные. Буффер переполнен."));
+    }
+}
+
+TEST_F(StreamTest, FailuresAreStickyAndLogged)
+{
+    QyxTest::ScopedLogCapture log;
+    Stream full(4, 0);
+    EXPECT_EQ(full.WriteInt32(1), 0);
+    EXPECT_EQ(full.WriteInt32(2), 1);
+    EXPECT_TRUE(log->Contains(LOG_WARNING, "Приращение буффера равно 0."));
+    EXPECT_TRUE(log->Contains(LOG_WARNING, "Невозможно записать данные вследствие малого размера буффера."));
+    full.SetPosition(0);
+    int32_t value = 0;
+    EXPECT_EQ(full.ReadInt32(value), 1);
+    EXPECT_TRUE(log->Contains(LOG_WARNING, "Неправильное состояние потока."));
+
+    Stream empty(0, 16);
+    EXPECT_EQ(empty.Read(&value, 0), 1);
+    EXPECT_TRUE(log->Contains(LOG_WARNING, "Невозможно считать данные. Буффер не существует."));
+    EXPECT_EQ(empty.GetState(), 1);
+}
+
+TEST_F(StreamTest, NestedSaveCannotClearAnEarlierFailure)
+{
+    // The child's Save answers 0 although the stream already failed under it.
+    class QuietFailure : public TestLinkObject
+    {
+    public:
+        int Save(Stream& stream) override
+        {
+            stream.SetFailed();
+            return 0;
+        }
+    };
+    Pointer<TestLinkObject> root = new TestLinkObject(String("r"));
+    root->owned = new QuietFailure;
+    Stream stream(0, 64);
+    EXPECT_NE(stream.WriteObject(root), 0);
+    EXPECT_NE(stream.GetState(), 0);
+}
+
+TEST_F(StreamTest, SmallValuesKeepTheirEncodings)
+{
+    Stream stream(0, 64);
+    stream.WriteBool(true);
+    stream.WriteByte(2);
+    stream.WriteShort(-2);
+    stream.WriteFloat(1.0f);
+    int32_t triple[3] = {0, 1, 2};
+    stream.Write3Int32(triple);
+    Transform t;
+    stream.WriteTransform(t);
+    std::vector<uint8_t> bytes = Written(stream);
+    ASSERT_EQ(bytes.size(), 1u + 1 + 2 + 4 + 12 + 40);
+    EXPECT_EQ(bytes[0], 1);
+    EXPECT_EQ(bytes[2], 0xFE);
+    EXPECT_EQ(bytes[3], 0xFF);
+    EXPECT_EQ(bytes[7], 0x3F);   // 1.0f is 0x3F800000
+    EXPECT_EQ(bytes[6], 0x80);
+
+    stream.SetPosition(0);
+    bool first = false, second = false;
+    EXPECT_EQ(stream.ReadBool(first), 0);
+    EXPECT_EQ(stream.ReadBool(second), 0);   // byte 2 reads as true
+    EXPECT_TRUE(first);
+    EXPECT_TRUE(second);
+    int16_t s = 0;
+    float f = 0;
+    int32_t readTriple[3] = {9, 9, 9};
+    stream.ReadShort(s);
+    stream.ReadFloat(f);
+    stream.Read3Int32(readTriple);
+    EXPECT_EQ(s, -2);
+    EXPECT_EQ(f, 1.0f);
+    EXPECT_EQ(readTriple[2], 2);
+    Transform loaded;
+    EXPECT_EQ(stream.ReadTransform(loaded), 0);
+    EXPECT_FALSE(loaded.isIdentity);
+    EXPECT_FALSE(loaded.isRotationIdentity);
+    EXPECT_EQ(loaded.scale, Vector3(1, 1, 1));
+}
+
+TEST_F(StreamTest, UnknownAndAbstractTypesEndTheGraph)
+{
+    struct Case
+    {
+        const char* type;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Qyx.Nothing", "Невозможно найти функцию создания объекта. RTTI[Qyx.Nothing] ID[42]"},
+        {"Qyx.Controller", "Невозможно создать объект. RTTI[Qyx.Controller] ID[42]"},
+        {"Qyx.Object", "Невозможно создать объект. RTTI[Qyx.Object] ID[42]"},
+    };
+    for (const Case& c : cases)
+    {
+        QyxTest::ScopedLogCapture log;
+        std::unique_ptr<Stream> stream(ReadStream(Bytes().I32(42).Text(c.type).data));
+        Object* out = nullptr;
+        EXPECT_EQ(stream->ReadObject(out), 1) << c.type;
+        EXPECT_EQ(out, nullptr);
+        EXPECT_TRUE(log->Contains(LOG_ERROR, c.message)) << c.type;
+    }
+}
+
+TEST_F(StreamTest, FailedGraphIsReleasedAndNothingHandedOut)
+{
+    // A parent whose child record is cut short: the objects made so far must not leak
+    // (the sanitizer build checks) and the caller gets nothing.
+    Bytes bytes;
+    bytes.I32(10).Text("Qyx.TestLinkObject").Text("p").I32(0).I32(1);
+    bytes.I32(11).Text("Qyx.TestLinkObject").Text("c").I32(0);
+    std::unique_ptr<Stream> stream(ReadStream(bytes.data));
+    Object* out = nullptr;
+    EXPECT_NE(stream->ReadObject(out), 0);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(stream->GetIdTable().GetCount(), 0);
+}
+
+TEST_F(StreamTest, DeepNestingIsRefused)
+{
+    Bytes bytes;
+    for (int i = 0; i < Stream::MAX_READ_DEPTH + 10; ++i)
+        bytes.I32(100 + i).Text("Qyx.TestLinkObject").Text("n").I32(0).I32(0);
+    std::unique_ptr<Stream> stream(ReadStream(bytes.data));
+    QyxTest::ScopedLogCapture log;
+    Object* out = nullptr;
+    EXPECT_NE(stream->ReadObject(out), 0);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_TRUE(HasLineStartingWith(log, "Невозможно загрузить объект"));
+}
+
+TEST_F(StreamTest, ControllerCountPastTheDataIsRefused)
+{
+    std::unique_ptr<Stream> stream(ReadStream(Bytes().I32(5).Text("Qyx.TestController").Text("x").I32(1000000).data));
+    Object* out = nullptr;
+    EXPECT_EQ(stream->ReadObject(out), 1);
+    EXPECT_EQ(out, nullptr);
+}
