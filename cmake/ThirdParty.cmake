@@ -4,7 +4,16 @@
 #            (scripts/build-thirdparty.sh)
 # Both end as the imported targets qyx::jpeg and qyx::tinyxml.
 if(WIN32)
-  set(QYX_THIRDPARTY_DIR "$ENV{HOME}/.cache/vellmora/mingw" CACHE PATH "mingw builds of libjpeg-turbo and TinyXML")
+  # The same folder as scripts/build-thirdparty.sh uses: $VELLMORA_CACHE, else ~/.cache/vellmora.
+  if(DEFINED ENV{VELLMORA_CACHE} AND NOT "$ENV{VELLMORA_CACHE}" STREQUAL "")
+    set(qyx_cache "$ENV{VELLMORA_CACHE}")
+  else()
+    set(qyx_cache "$ENV{HOME}/.cache/vellmora")
+  endif()
+  set(QYX_THIRDPARTY_DIR "${qyx_cache}/mingw" CACHE PATH "mingw builds of libjpeg-turbo and TinyXML")
+  if(NOT EXISTS ${QYX_THIRDPARTY_DIR}/lib/libjpeg.a OR NOT EXISTS ${QYX_THIRDPARTY_DIR}/lib/libtinyxml.a)
+    message(WARNING "No mingw libjpeg/TinyXML in ${QYX_THIRDPARTY_DIR}: run scripts/build-thirdparty.sh")
+  endif()
   if(EXISTS ${QYX_THIRDPARTY_DIR}/lib/libjpeg.a)
     add_library(qyx::jpeg STATIC IMPORTED GLOBAL)
     set_target_properties(qyx::jpeg PROPERTIES

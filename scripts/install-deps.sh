@@ -5,10 +5,20 @@ set -euo pipefail
 packages=(
   mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 xvfb xauth libgl1-mesa-dri libglx-mesa0 mesa-utils
-  cmake ninja-build nasm clang libclang-rt-14-dev dpkg-dev
+  cmake ninja-build nasm g++ clang libclang-rt-14-dev dpkg-dev
   unar imagemagick vorbis-tools sox libjpeg-turbo-progs
   libjpeg62-turbo-dev libtinyxml-dev googletest
 )
+
+# apt needs root; a developer who is not root is asked through sudo, and only when something
+# is to be done.
+as_root() {
+  if [ "$(id -u)" = 0 ]; then
+    "$@"
+  else
+    sudo "$@"
+  fi
+}
 
 missing=()
 for p in "${packages[@]}"; do
@@ -22,15 +32,14 @@ done
 src_list=/etc/apt/sources.list.d/vellmora-src.sources
 need_update=0
 if [ ! -f "$src_list" ] && [ -f /etc/apt/sources.list.d/debian.sources ]; then
-  sed -e 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources > "$src_list"
+  sed -e 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | as_root tee "$src_list" >/dev/null
   need_update=1
 fi
 
 if [ ${#missing[@]} -gt 0 ] || [ $need_update -eq 1 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -q
+  as_root apt-get update -q
 fi
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
