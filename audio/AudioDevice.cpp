@@ -1,0 +1,393 @@
+#include "audio/AudioDevice.h"
+
+#include <cmath>
+#include <cstdio>
+#include <new>
+#include <utility>
+
+#include "audio/AudioClock.h"
+#include "audio/OggVorbisInfo.h"
+
+using namespace Qyx;
+
+namespace QyxAudio
+{
+
+namespace
+{
+
+const int32_t NULL_DEVICE = 0;
+const char* const NULL_DEVICE_DESCRIPTION = "No sound output";
+
+const AudioListener DEFAULT_LISTENER = {
+    {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f}};
+const Audio3DFactors DEFAULT_FACTORS = {1.0f, 1.0f, 1.0f};
+
+const int32_t MIN_FREQUENCY = 100;
+const int32_t MAX_FREQUENCY = 200000;
+
+int32_t Clamp(int32_t value, int32_t low, int32_t high)
+{
+    return value < low ? low : (value > high ? high : value);
+}
+
+// A float argument: negative keeps the setting, NaN is no value at all.
+enum FloatArgument
+{
+    FLOAT_KEEP,
+    FLOAT_SET,
+    FLOAT_INVALID
+};
+
+FloatArgument Classify(float value)
+{
+    if (std::isnan(value))
+        return FLOAT_INVALID;
+    return value < 0.0f ? FLOAT_KEEP : FLOAT_SET;
+}
+
+}
+
+AudioDevice::AudioDevice(AudioClock& clock)
+    : m_clock(clock), m_error(AUDIO_ERROR_NONE), m_open(false), m_flags(0), m_outputRate(0), m_window(nullptr),
+      m_streamVolume(100), m_nextHandle(1)
+{
+    ResetSpace();
+}
+
+AudioDevice::~AudioDevice()
+{
+}
+
+bool AudioDevice::Fail(int32_t error)
+{
+    m_error = error;
+    return false;
+}
+
+bool AudioDevice::Succeed()
+{
+    m_error = AUDIO_ERROR_NONE;
+    return true;
+}
+
+void AudioDevice::ResetSpace()
+{
+    m_pendingListener = DEFAULT_LISTENER;
+    m_appliedListener = DEFAULT_LISTENER;
+    m_pendingFactors = DEFAULT_FACTORS;
+    m_appliedFactors = DEFAULT_FACTORS;
+}
+
+bool AudioDevice::Init(int32_t device, uint32_t frequency, uint32_t flags, void* window)
+{
+    if (device != AUDIO_DEFAULT_DEVICE && device != NULL_DEVICE)
+        return Fail(AUDIO_ERROR_DEVICE);
+    if (frequency == 0)
+        return Fail(AUDIO_ERROR_PARAMETER);
+    // The program opens the device once without a window and again with its render window.
+    m_window = window;
+    if (m_open)
+        return Succeed();
+    m_open = true;
+    m_flags = flags;
+    m_outputRate = frequency;
+    return Succeed();
+}
+
+bool AudioDevice::Free()
+{
+    if (!m_open)
+        return Fail(AUDIO_ERROR_INIT);
+    m_streams.clear();
+    ResetSpace();
+    m_open = false;
+    m_flags = 0;
+    m_outputRate = 0;
+    m_window = nullptr;
+    return Succeed();
+}
+
+int32_t AudioDevice::Device() const
+{
+    return m_open ? NULL_DEVICE : -1;
+}
+
+const char* AudioDevice::DeviceDescription(int32_t device)
+{
+    return device == NULL_DEVICE || device == AUDIO_DEFAULT_DEVICE ? NULL_DEVICE_DESCRIPTION : "";
+}
+
+bool AudioDevice::Check3D()
+{
+    if (!m_open)
+        return Fail(AUDIO_ERROR_INIT);
+    if (!(m_flags & AUDIO_INIT_3D))
+        return Fail(AUDIO_ERROR_NO_3D);
+    return true;
+}
+
+bool AudioDevice::Set3DFactors(float distance, float rollOff, float doppler)
+{
+    if (!Check3D())
+        return false;
+    FloatArgument d = Classify(distance);
+    FloatArgument r = Classify(rollOff);
+    FloatArgument p = Classify(doppler);
+    // A distance factor is metres per unit: zero has no meaning.
+    if (d == FLOAT_INVALID || r == FLOAT_INVALID || p == FLOAT_INVALID || (d == FLOAT_SET && distance == 0.0f))
+        return Fail(AUDIO_ERROR_PARAMETER);
+    if (d == FLOAT_SET)
+        m_pendingFactors.distance = distance;
+    if (r == FLOAT_SET)
+        m_pendingFactors.rollOff = rollOff;
+    if (p == FLOAT_SET)
+        m_pendingFactors.doppler = doppler;
+    return Succeed();
+}
+
+bool AudioDevice::Set3DPosition(const AudioVector* position, const AudioVector* velocity, const AudioVector* front,
+                                const AudioVector* top)
+{
+    if (!Check3D())
+        return false;
+    // An orientation is both vectors or neither.
+    if ((front == nullptr) != (top == nullptr))
+        return Fail(AUDIO_ERROR_PARAMETER);
+    if (position)
+        m_pendingListener.position = *position;
+    if (velocity)
+        m_pendingListener.velocity = *velocity;
+    if (front)
+    {
+        m_pendingListener.front = *front;
+        m_pendingListener.top = *top;
+    }
+    return Succeed();
+}
+
+bool AudioDevice::Apply3D()
+{
+    if (!Check3D())
+        return false;
+    m_appliedListener = m_pendingListener;
+    m_appliedFactors = m_pendingFactors;
+    for (auto& entry : m_streams)
+        entry.second->Apply3D();
+    return Succeed();
+}
+
+uint32_t AudioDevice::AddStream(const uint8_t* data, size_t size, uint32_t flags, std::vector<uint8_t> ownedData)
+{
+    OggVorbisInfo info;
+    if (OggVorbisInfo::Read(data, size, info) != OGG_OK)
+    {
+        Fail(AUDIO_ERROR_FORMAT);
+        return 0;
+    }
+    // Handles are not reused before the counter wraps, so a freed handle stays unknown.
+    uint32_t handle = m_nextHandle;
+    while (handle == 0 || m_streams.count(handle))
+        ++handle;
+    flags &= AUDIO_STREAM_3D | AUDIO_CHANNEL_LOOP;
+    std::unique_ptr<AudioStream> stream(new AudioStream(handle, flags, info, data, size, std::move(ownedData)));
+    m_streams.emplace(handle, std::move(stream));
+    m_nextHandle = handle + 1;
+    Succeed();
+    return handle;
+}
+
+uint32_t AudioDevice::CreateStream(const void* data, uint32_t offset, uint32_t length, uint32_t flags)
+{
+    if (!m_open)
+        return Fail(AUDIO_ERROR_INIT);
+    if (!data || length == 0)
+        return Fail(AUDIO_ERROR_PARAMETER);
+    if ((flags & AUDIO_STREAM_3D) && !(m_flags & AUDIO_INIT_3D))
+        return Fail(AUDIO_ERROR_NO_3D);
+    try
+    {
+        return AddStream(static_cast<const uint8_t*>(data) + offset, length, flags, std::vector<uint8_t>());
+    }
+    catch (const std::bad_alloc&)
+    {
+        return Fail(AUDIO_ERROR_MEMORY);
+    }
+}
+
+uint32_t AudioDevice::CreateFileStream(const char* path, uint32_t offset, uint32_t length, uint32_t flags)
+{
+    if (!m_open)
+        return Fail(AUDIO_ERROR_INIT);
+    if (!path)
+        return Fail(AUDIO_ERROR_PARAMETER);
+    if ((flags & AUDIO_STREAM_3D) && !(m_flags & AUDIO_INIT_3D))
+        return Fail(AUDIO_ERROR_NO_3D);
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return Fail(AUDIO_ERROR_FILE);
+    try
+    {
+        std::vector<uint8_t> bytes;
+        bool read = std::fseek(file, 0, SEEK_END) == 0;
+        long end = read ? std::ftell(file) : -1;
+        read = end >= 0 && static_cast<unsigned long>(end) > offset;
+        if (read)
+        {
+            size_t available = static_cast<size_t>(end) - offset;
+            size_t size = length && length < available ? length : available;
+            bytes.resize(size);
+            read = std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0
+                && std::fread(bytes.data(), 1, size, file) == size;
+        }
+        std::fclose(file);
+        if (!read)
+            return Fail(AUDIO_ERROR_FILE);
+        const uint8_t* data = bytes.data();
+        size_t size = bytes.size();
+        return AddStream(data, size, flags, std::move(bytes));
+    }
+    catch (const std::bad_alloc&)
+    {
+        std::fclose(file);
+        return Fail(AUDIO_ERROR_MEMORY);
+    }
+}
+
+bool AudioDevice::FreeStream(uint32_t handle)
+{
+    if (!Channel(handle))
+        return false;
+    m_streams.erase(handle);
+    return Succeed();
+}
+
+AudioStream* AudioDevice::FindStream(uint32_t handle)
+{
+    auto found = m_streams.find(handle);
+    return found == m_streams.end() ? nullptr : found->second.get();
+}
+
+AudioStream* AudioDevice::Channel(uint32_t handle)
+{
+    if (!m_open)
+    {
+        Fail(AUDIO_ERROR_INIT);
+        return nullptr;
+    }
+    AudioStream* stream = FindStream(handle);
+    if (!stream)
+        Fail(AUDIO_ERROR_HANDLE);
+    return stream;
+}
+
+bool AudioDevice::SetChannelFlags(uint32_t handle, uint32_t flags)
+{
+    AudioStream* stream = Channel(handle);
+    if (!stream)
+        return false;
+    // Only looping can change after creation.
+    stream->SetLoop((flags & AUDIO_CHANNEL_LOOP) != 0, m_clock.Now());
+    return Succeed();
+}
+
+bool AudioDevice::SetChannel3DAttributes(uint32_t handle, int32_t mode, float minDistance, float maxDistance,
+                                         int32_t insideAngle, int32_t outsideAngle, int32_t outsideVolume)
+{
+    AudioStream* stream = Channel(handle);
+    if (!stream)
+        return false;
+    if (!stream->Is3D())
+        return Fail(AUDIO_ERROR_NO_3D);
+    FloatArgument low = Classify(minDistance);
+    FloatArgument high = Classify(maxDistance);
+    if (mode < AUDIO_KEEP || mode > AUDIO_3D_OFF || low == FLOAT_INVALID || high == FLOAT_INVALID)
+        return Fail(AUDIO_ERROR_PARAMETER);
+    Audio3DAttributes& attributes = stream->Pending3DAttributes();
+    if (mode != AUDIO_KEEP)
+        attributes.mode = mode;
+    if (low == FLOAT_SET)
+        attributes.minDistance = minDistance;
+    if (high == FLOAT_SET)
+        attributes.maxDistance = maxDistance;
+    if (insideAngle != AUDIO_KEEP)
+        attributes.insideAngle = Clamp(insideAngle, 0, 360);
+    if (outsideAngle != AUDIO_KEEP)
+        attributes.outsideAngle = Clamp(outsideAngle, 0, 360);
+    if (outsideVolume != AUDIO_KEEP)
+        attributes.outsideVolume = Clamp(outsideVolume, 0, 100);
+    return Succeed();
+}
+
+bool AudioDevice::SetChannel3DPosition(uint32_t handle, const AudioVector* position, const AudioVector* orientation,
+                                       const AudioVector* velocity)
+{
+    AudioStream* stream = Channel(handle);
+    if (!stream)
+        return false;
+    if (!stream->Is3D())
+        return Fail(AUDIO_ERROR_NO_3D);
+    Audio3DPlacement& placement = stream->PendingPlacement();
+    if (position)
+        placement.position = *position;
+    if (orientation)
+        placement.orientation = *orientation;
+    if (velocity)
+        placement.velocity = *velocity;
+    return Succeed();
+}
+
+bool AudioDevice::PlayChannel(uint32_t handle, bool restart)
+{
+    AudioStream* stream = Channel(handle);
+    if (!stream)
+        return false;
+    stream->Play(restart, m_clock.Now());
+    return Succeed();
+}
+
+bool AudioDevice::StopChannel(uint32_t handle)
+{
+    AudioStream* stream = Channel(handle);
+    if (!stream)
+        return false;
+    stream->Stop(m_clock.Now());
+    return Succeed();
+}
+
+uint32_t AudioDevice::ChannelActivity(uint32_t handle)
+{
+    AudioStream* stream = Channel(handle);
+    if (!stream)
+        return AUDIO_INACTIVE;
+    Succeed();
+    return stream->IsPlaying(m_clock.Now()) ? AUDIO_PLAYING : AUDIO_INACTIVE;
+}
+
+bool AudioDevice::SetChannelAttributes(uint32_t handle, int32_t frequency, int32_t volume, int32_t pan)
+{
+    AudioStream* stream = Channel(handle);
+    if (!stream)
+        return false;
+    // Numbers out of range are taken to the nearest end: scenes hold volumes such as 102269800.
+    if (frequency != AUDIO_KEEP)
+    {
+        uint32_t rate = frequency == 0 ? 0 : static_cast<uint32_t>(Clamp(frequency, MIN_FREQUENCY, MAX_FREQUENCY));
+        stream->SetFrequency(rate, m_clock.Now());
+    }
+    if (volume != AUDIO_KEEP)
+        stream->SetVolume(Clamp(volume, 0, 100));
+    if (pan != AUDIO_KEEP_PAN)
+        stream->SetPan(Clamp(pan, -100, 100));
+    return Succeed();
+}
+
+bool AudioDevice::SetConfig(uint32_t option, uint32_t value)
+{
+    if (option != AUDIO_CONFIG_STREAM_VOLUME)
+        return Fail(AUDIO_ERROR_PARAMETER);
+    m_streamVolume = value > 100 ? 100 : value;
+    return Succeed();
+}
+
+}

@@ -1,0 +1,467 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "audio/AudioDevice.h"
+#include "tests/audio/AudioTestMedia.h"
+
+using namespace Qyx;
+using namespace QyxAudio;
+using namespace AudioTest;
+
+namespace
+{
+
+class AudioDeviceTest : public testing::Test
+{
+protected:
+    AudioDeviceTest() : device(clock) {}
+
+    void SetUp() override
+    {
+        mono = ReadMedia(MONO.name);
+        ASSERT_FALSE(mono.empty()) << "missing " << MediaPath(MONO.name) << " (run the tests through ctest)";
+        ASSERT_TRUE(device.Init(AUDIO_DEFAULT_DEVICE, 44100, AUDIO_INIT_3D, nullptr));
+    }
+
+    uint32_t Create(uint32_t flags = 0)
+    {
+        uint32_t handle = device.CreateStream(mono.data(), 0, static_cast<uint32_t>(mono.size()), flags);
+        EXPECT_NE(handle, 0u);
+        return handle;
+    }
+
+    bool Active(uint32_t handle) { return device.ChannelActivity(handle) == AUDIO_PLAYING; }
+
+    ManualClock clock;
+    AudioDevice device;
+    std::vector<uint8_t> mono;
+    const double length = 1.5; // of mono.ogg
+    // A step that binary floating point holds exactly, so that sums land on the length.
+    const double tick = 1.0 / 64;
+};
+
+TEST(AudioDeviceStart, OpensTheOneSilentDevice)
+{
+    ManualClock clock;
+    AudioDevice device(clock);
+    EXPECT_EQ(device.Device(), -1);
+    EXPECT_STREQ(AudioDevice::DeviceDescription(AUDIO_DEFAULT_DEVICE), "No sound output");
+    EXPECT_STREQ(AudioDevice::DeviceDescription(0), "No sound output");
+    EXPECT_STREQ(AudioDevice::DeviceDescription(7), "");
+
+    EXPECT_FALSE(device.Init(3, 44100, AUDIO_INIT_3D, nullptr));
+    EXPECT_EQ(device.LastError(), AUDIO_ERROR_DEVICE);
+    EXPECT_FALSE(device.Init(AUDIO_DEFAULT_DEVICE, 0, AUDIO_INIT_3D, nullptr));
+    EXPECT_EQ(device.LastError(), AUDIO_ERROR_PARAMETER);
+    EXPECT_FALSE(device.IsOpen());
+
+    ASSERT_TRUE(device.Init(AUDIO_DEFAULT_DEVICE, 44100, AUDIO_INIT_3D, nullptr));
+    EXPECT_EQ(device.LastError(), AUDIO_ERROR_NONE);
+    EXPECT_EQ(device.Device(), 0);
+    EXPECT_EQ(device.OutputRate(), 44100u);
+}
+
+TEST_F(AudioDeviceTest, ASecondInitKeepsTheStreamsAndTakesTheWindow)
+{
+    uint32_t handle = Create();
+    int window = 0;
+    EXPECT_TRUE(device.Init(AUDIO_DEFAULT_DEVICE, 44100, AUDIO_INIT_3D, &window));
+    EXPECT_EQ(device.LastError(), AUDIO_ERROR_NONE);
+    EXPECT_EQ(device.Window(), &window);
+    EXPECT_NE(device.FindStream(handle), nullptr);
+}
+
+TEST(AudioDeviceStart, CallsBeforeInitFail)
+{
+    ManualClock clock;
+    AudioDevice device(clock);
+    std::vector<uint8_t> mono = ReadMedia(MONO.name);
+    AudioVector v = {1, 2, 3};
+    const std::vector<std::pair<const char*, std::function<bool()>>> calls = {
+        {"Free", [&] { return device.Free(); }},
+        {"Set3DFactors", [&] { return device.Set3DFactors(1, 7, 1); }},
+        {"Set3DPosition", [&] { return device.Set3DPosition(&v, nullptr, nullptr, nullptr); }},
+        {"Apply3D", [&] { return device.Apply3D(); }},
+        {"CreateStream",
+         [&] { return device.CreateStream(mono.data(), 0, static_cast<uint32_t>(mono.size()), 0) != 0; }},
+        {"CreateFileStream", [&] { return device.CreateFileStream(MediaPath(MONO.name).c_str(), 0, 0, 0) != 0; }},
+        {"PlayChannel", [&] { return device.PlayChannel(1, false); }},
+        {"ChannelActivity", [&] { return device.ChannelActivity(1) != AUDIO_INACTIVE; }},
+    };
+    for (const auto& call : calls)
+    {
+        SCOPED_TRACE(call.first);
+        EXPECT_FALSE(call.second());
+        EXPECT_EQ(device.LastError(), AUDIO_ERROR_INIT);
+    }
+    // The configuration is the process's, not the device's.
+    EXPECT_TRUE(device.SetConfig(AUDIO_CONFIG_STREAM_VOLUME, 40));
+    EXPECT_EQ(device.StreamVolume(), 40u);
+}
+
+TEST_F(AudioDeviceTest, StreamsComeFromOggVorbisOnly)
+{
+    uint32_t first = Create();
+    uint32_t second = Create(AUDIO_STREAM_3D | AUDIO_CHANNEL_LOOP);
+    EXPECT_NE(first, second);
+    EXPECT_FALSE(device.FindStream(first)->Is3D());
+    EXPECT_TRUE(device.FindStream(second)->Is3D());
+    EXPECT_TRUE(device.FindStream(second)->Loops());
+    // A memory stream reads the caller's bytes; it does not copy them.
+    EXPECT_EQ(device.FindStream(first)->Data(), mono.data());
+    EXPECT_EQ(device.FindStream(first)->Info().sampleCount, MONO.sampleCount);
+
+    // The sound inside a larger block, named by offset and length.
+    std::vector<uint8_t> block(100, 0xAA);
+    block.insert(block.end(), mono.begin(), mono.end());
+    block.resize(block.size() + 50, 0xBB);
+    EXPECT_NE(device.CreateStream(block.data(), 100, static_cast<uint32_t>(mono.size()), 0), 0u);
+
+    std::vector<uint8_t> wav = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    const struct
+    {
+        const char* name;
+        const void* data;
+        uint32_t offset;
+        uint32_t length;
+        int32_t error;
+    } refused[] = {
+        {"not Ogg", wav.data(), 0, static_cast<uint32_t>(wav.size()), AUDIO_ERROR_FORMAT},
+        {"cut short", mono.data(), 0, static_cast<uint32_t>(mono.size() - 1), AUDIO_ERROR_FORMAT},
+        {"wrong offset", block.data(), 99, static_cast<uint32_t>(mono.size()), AUDIO_ERROR_FORMAT},
+        {"no data", nullptr, 0, 100, AUDIO_ERROR_PARAMETER},
+        {"no length", mono.data(), 0, 0, AUDIO_ERROR_PARAMETER},
+    };
+    size_t count = device.StreamCount();
+    for (const auto& r : refused)
+    {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(device.CreateStream(r.data, r.offset, r.length, 0), 0u);
+        EXPECT_EQ(device.LastError(), r.error);
+    }
+    EXPECT_EQ(device.StreamCount(), count);
+}
+
+TEST_F(AudioDeviceTest, StreamsFromFiles)
+{
+    uint32_t handle = device.CreateFileStream(MediaPath(STEREO.name).c_str(), 0, 0, 0);
+    ASSERT_NE(handle, 0u);
+    EXPECT_EQ(device.FindStream(handle)->Info().channels, STEREO.channels);
+    EXPECT_EQ(device.FindStream(handle)->Size(), ReadMedia(STEREO.name).size());
+
+    EXPECT_EQ(device.CreateFileStream(MediaPath("absent.ogg").c_str(), 0, 0, 0), 0u);
+    EXPECT_EQ(device.LastError(), AUDIO_ERROR_FILE);
+    EXPECT_EQ(device.CreateFileStream(MediaPath(STEREO.name).c_str(), 0, 1000, 0), 0u);
+    EXPECT_EQ(device.LastError(), AUDIO_ERROR_FORMAT);
+    EXPECT_EQ(device.CreateFileStream(MediaPath(STEREO.name).c_str(), 1u << 30, 0, 0), 0u);
+    EXPECT_EQ(device.LastError(), AUDIO_ERROR_FILE);
+}
+
+TEST(AudioDeviceStart, A3DStreamNeedsA3DDevice)
+{
+    ManualClock clock;
+    AudioDevice device(clock);
+    std::vector<uint8_t> mono = ReadMedia(MONO.name);
+    ASSERT_TRUE(device.Init(AUDIO_DEFAULT_DEVICE, 44100, 0, nullptr));
+    EXPECT_EQ(device.CreateStream(mono.data(), 0, static_cast<uint32_t>(mono.size()), AUDIO_STREAM_3D), 0u);
+    EXPECT_EQ(device.LastError(), AUDIO_ERROR_NO_3D);
+    EXPECT_FALSE(device.Apply3D());
+    EXPECT_EQ(device.LastError(), AUDIO_ERROR_NO_3D);
+    EXPECT_NE(device.CreateStream(mono.data(), 0, static_cast<uint32_t>(mono.size()), 0), 0u);
+}
+
+TEST_F(AudioDeviceTest, UnknownHandlesAreRefused)
+{
+    uint32_t freed = Create(AUDIO_STREAM_3D);
+    ASSERT_TRUE(device.FreeStream(freed));
+    EXPECT_EQ(device.FindStream(freed), nullptr);
+    AudioVector v = {1, 2, 3};
+    for (uint32_t handle : {0u, freed, 999u})
+    {
+        SCOPED_TRACE(handle);
+        const std::vector<std::pair<const char*, std::function<bool()>>> calls = {
+            {"FreeStream", [&] { return device.FreeStream(handle); }},
+            {"SetChannelFlags", [&] { return device.SetChannelFlags(handle, AUDIO_CHANNEL_LOOP); }},
+            {"SetChannel3DAttributes", [&] { return device.SetChannel3DAttributes(handle, 0, 5, -1, -1, -1, -1); }},
+            {"SetChannel3DPosition", [&] { return device.SetChannel3DPosition(handle, &v, nullptr, nullptr); }},
+            {"PlayChannel", [&] { return device.PlayChannel(handle, true); }},
+            {"StopChannel", [&] { return device.StopChannel(handle); }},
+            {"ChannelActivity", [&] { return device.ChannelActivity(handle) != AUDIO_INACTIVE; }},
+            {"SetChannelAttributes", [&] { return device.SetChannelAttributes(handle, -1, 50, -101); }},
+        };
+        for (const auto& call : calls)
+        {
+            SCOPED_TRACE(call.first);
+            EXPECT_FALSE(call.second());
+            EXPECT_EQ(device.LastError(), AUDIO_ERROR_HANDLE);
+        }
+    }
+    // A later stream does not take the freed number.
+    EXPECT_NE(Create(), freed);
+}
+
+TEST_F(AudioDeviceTest, FreeEndsEveryStream)
+{
+    uint32_t a = Create();
+    uint32_t b = Create(AUDIO_STREAM_3D);
+    AudioVector front = {1, 0, 0};
+    AudioVector top = {0, 0, 1};
+    device.Set3DPosition(nullptr, nullptr, &front, &top);
+    device.Apply3D();
+    ASSERT_TRUE(device.Free());
+    EXPECT_EQ(device.StreamCount(), 0u);
+    EXPECT_EQ(device.Device(), -1);
+    EXPECT_FALSE(device.Free());
+    EXPECT_EQ(device.LastError(), AUDIO_ERROR_INIT);
+
+    ASSERT_TRUE(device.Init(AUDIO_DEFAULT_DEVICE, 44100, AUDIO_INIT_3D, nullptr));
+    EXPECT_FALSE(device.PlayChannel(a, false));
+    EXPECT_EQ(device.LastError(), AUDIO_ERROR_HANDLE);
+    uint32_t c = Create();
+    EXPECT_NE(c, a);
+    EXPECT_NE(c, b);
+    EXPECT_EQ(device.Listener().front.z, 1.0f); // back to the defaults
+}
+
+// Playback in time: a sound is active for its length after it is played.
+TEST_F(AudioDeviceTest, APlayedSoundIsActiveForItsLength)
+{
+    uint32_t handle = Create();
+    EXPECT_FALSE(Active(handle));
+    EXPECT_EQ(device.LastError(), AUDIO_ERROR_NONE);
+    ASSERT_TRUE(device.PlayChannel(handle, false));
+    EXPECT_TRUE(Active(handle));
+    clock.now += length - tick;
+    EXPECT_TRUE(Active(handle));
+    clock.now += tick;
+    EXPECT_FALSE(Active(handle));
+    clock.now += 100;
+    EXPECT_FALSE(Active(handle));
+}
+
+TEST_F(AudioDeviceTest, AFinishedSoundStartsAgainOnlyFromTheBeginning)
+{
+    uint32_t handle = Create();
+    device.PlayChannel(handle, false);
+    clock.now += length;
+    ASSERT_FALSE(Active(handle));
+
+    // Asked to continue, it answers true and stays finished: the sound node asks every frame.
+    EXPECT_TRUE(device.PlayChannel(handle, false));
+    EXPECT_FALSE(Active(handle));
+
+    EXPECT_TRUE(device.PlayChannel(handle, true));
+    EXPECT_TRUE(Active(handle));
+    clock.now += length - tick;
+    EXPECT_TRUE(Active(handle));
+    clock.now += tick;
+    EXPECT_FALSE(Active(handle));
+}
+
+TEST_F(AudioDeviceTest, RestartWhilePlayingGoesBackToTheBeginning)
+{
+    uint32_t handle = Create();
+    device.PlayChannel(handle, false);
+    clock.now += 1.0;
+    device.PlayChannel(handle, false); // continues
+    device.PlayChannel(handle, true);  // from 0 again
+    clock.now += length - tick;
+    EXPECT_TRUE(Active(handle));
+    EXPECT_NEAR(device.FindStream(handle)->Position(clock.now), length - tick, 1e-9);
+}
+
+TEST_F(AudioDeviceTest, StopHoldsThePositionForTheNextPlay)
+{
+    uint32_t handle = Create();
+    device.PlayChannel(handle, false);
+    clock.now += 1.0;
+    ASSERT_TRUE(device.StopChannel(handle));
+    EXPECT_FALSE(Active(handle));
+    clock.now += 10.0; // stopped time does not count
+    EXPECT_FALSE(Active(handle));
+    device.PlayChannel(handle, false);
+    clock.now += length - 1.0 - tick;
+    EXPECT_TRUE(Active(handle));
+    clock.now += tick;
+    EXPECT_FALSE(Active(handle));
+}
+
+TEST_F(AudioDeviceTest, ALoopingSoundStaysActive)
+{
+    uint32_t handle = Create(AUDIO_CHANNEL_LOOP);
+    device.PlayChannel(handle, false);
+    clock.now += 10 * length + 0.5;
+    EXPECT_TRUE(Active(handle));
+    EXPECT_NEAR(device.FindStream(handle)->Position(clock.now), 0.5, 1e-9);
+
+    // Loop off: the pass under way is the last.
+    device.SetChannelFlags(handle, 0);
+    clock.now += length - 0.5 - tick;
+    EXPECT_TRUE(Active(handle));
+    clock.now += tick;
+    EXPECT_FALSE(Active(handle));
+
+    // Loop set after the end: the sound has already finished.
+    device.SetChannelFlags(handle, AUDIO_CHANNEL_LOOP);
+    EXPECT_FALSE(Active(handle));
+}
+
+TEST_F(AudioDeviceTest, LoopSetWhilePlayingKeepsItGoing)
+{
+    uint32_t handle = Create();
+    device.PlayChannel(handle, false);
+    clock.now += 1.0;
+    device.SetChannelFlags(handle, AUDIO_CHANNEL_LOOP);
+    clock.now += 10.0;
+    EXPECT_TRUE(Active(handle));
+}
+
+TEST_F(AudioDeviceTest, FrequencySetsThePace)
+{
+    uint32_t handle = Create();
+    // Twice the file's rate: half the time.
+    device.SetChannelAttributes(handle, 2 * static_cast<int32_t>(MONO.sampleRate), AUDIO_KEEP, AUDIO_KEEP_PAN);
+    device.PlayChannel(handle, false);
+    clock.now += length / 2 - tick;
+    EXPECT_TRUE(Active(handle));
+    // Back to the file's own rate half way through what is left.
+    device.SetChannelAttributes(handle, 0, AUDIO_KEEP, AUDIO_KEEP_PAN);
+    clock.now += tick;
+    EXPECT_TRUE(Active(handle));
+    clock.now += tick;
+    EXPECT_FALSE(Active(handle));
+}
+
+// Out-of-range numbers are clamped, never refused; the "keep" values keep.
+TEST_F(AudioDeviceTest, ChannelAttributesAreClamped)
+{
+    uint32_t handle = Create();
+    AudioStream* stream = device.FindStream(handle);
+    EXPECT_EQ(stream->Volume(), 100);
+    EXPECT_EQ(stream->Pan(), 0);
+    EXPECT_EQ(stream->Frequency(), 0u);
+    const struct
+    {
+        int32_t volume;
+        int32_t expected;
+    } volumes[] = {{50, 50}, {AUDIO_KEEP, 50}, {0, 0}, {100, 100}, {101, 100}, {102269800, 100},
+                   {INT32_MAX, 100}, {-2, 0}, {INT32_MIN, 0}};
+    for (const auto& v : volumes)
+    {
+        SCOPED_TRACE(v.volume);
+        EXPECT_TRUE(device.SetChannelAttributes(handle, AUDIO_KEEP, v.volume, AUDIO_KEEP_PAN));
+        EXPECT_EQ(device.LastError(), AUDIO_ERROR_NONE);
+        EXPECT_EQ(stream->Volume(), v.expected);
+    }
+    const struct
+    {
+        int32_t pan;
+        int32_t expected;
+    } pans[] = {{-30, -30}, {AUDIO_KEEP_PAN, -30}, {-102, -100}, {500, 100}};
+    for (const auto& p : pans)
+    {
+        SCOPED_TRACE(p.pan);
+        EXPECT_TRUE(device.SetChannelAttributes(handle, AUDIO_KEEP, AUDIO_KEEP, p.pan));
+        EXPECT_EQ(stream->Pan(), p.expected);
+    }
+    const struct
+    {
+        int32_t frequency;
+        uint32_t expected;
+    } frequencies[] = {{11025, 11025}, {AUDIO_KEEP, 11025}, {0, 0}, {5, 100}, {-7, 100}, {1000000000, 200000}};
+    for (const auto& f : frequencies)
+    {
+        SCOPED_TRACE(f.frequency);
+        EXPECT_TRUE(device.SetChannelAttributes(handle, f.frequency, AUDIO_KEEP, AUDIO_KEEP_PAN));
+        EXPECT_EQ(stream->Frequency(), f.expected);
+    }
+    EXPECT_EQ(stream->Volume(), 0);
+}
+
+TEST_F(AudioDeviceTest, StreamVolumeIsClampedAndOtherOptionsRefused)
+{
+    EXPECT_EQ(device.StreamVolume(), 100u);
+    EXPECT_TRUE(device.SetConfig(AUDIO_CONFIG_STREAM_VOLUME, 0));
+    EXPECT_EQ(device.StreamVolume(), 0u);
+    EXPECT_TRUE(device.SetConfig(AUDIO_CONFIG_STREAM_VOLUME, 150));
+    EXPECT_EQ(device.StreamVolume(), 100u);
+    EXPECT_FALSE(device.SetConfig(6, 1));
+    EXPECT_EQ(device.LastError(), AUDIO_ERROR_PARAMETER);
+}
+
+// 3D changes wait for Apply3D, as the engine's calls expect.
+TEST_F(AudioDeviceTest, ChannelPlacementTakesEffectAtApply3D)
+{
+    uint32_t handle = Create(AUDIO_STREAM_3D);
+    AudioStream* stream = device.FindStream(handle);
+    AudioVector position = {6, 0, 0};
+    ASSERT_TRUE(device.SetChannel3DPosition(handle, &position, nullptr, nullptr));
+    ASSERT_TRUE(device.SetChannel3DAttributes(handle, AUDIO_3D_NORMAL, 3.4028235e38f, AUDIO_KEEP_DISTANCE, AUDIO_KEEP,
+                                              AUDIO_KEEP, AUDIO_KEEP));
+    EXPECT_EQ(stream->AppliedPlacement().position.x, 0.0f);
+    EXPECT_EQ(stream->Applied3DAttributes().minDistance, 1.0f);
+
+    ASSERT_TRUE(device.Apply3D());
+    EXPECT_EQ(stream->AppliedPlacement().position.x, 6.0f);
+    EXPECT_EQ(stream->Applied3DAttributes().minDistance, 3.4028235e38f);
+    // What the negative values left alone.
+    EXPECT_EQ(stream->Applied3DAttributes().maxDistance, 1.0e9f);
+    EXPECT_EQ(stream->Applied3DAttributes().insideAngle, 360);
+    EXPECT_EQ(stream->Applied3DAttributes().outsideVolume, 100);
+
+    // Out of range: angles and volume clamped; an unknown mode refuses the whole call.
+    EXPECT_TRUE(device.SetChannel3DAttributes(handle, AUDIO_KEEP, -1, 20, 400, -20, 150));
+    EXPECT_FALSE(device.SetChannel3DAttributes(handle, 3, 9, 9, 9, 9, 9));
+    EXPECT_EQ(device.LastError(), AUDIO_ERROR_PARAMETER);
+    device.Apply3D();
+    const Audio3DAttributes& a = stream->Applied3DAttributes();
+    EXPECT_EQ(a.mode, AUDIO_3D_NORMAL);
+    EXPECT_EQ(a.minDistance, 3.4028235e38f);
+    EXPECT_EQ(a.maxDistance, 20.0f);
+    EXPECT_EQ(a.insideAngle, 360);
+    EXPECT_EQ(a.outsideAngle, 0);
+    EXPECT_EQ(a.outsideVolume, 100);
+}
+
+TEST_F(AudioDeviceTest, A2DChannelTakesNo3DSettings)
+{
+    uint32_t handle = Create();
+    AudioVector position = {1, 2, 3};
+    // The sound node sets the minimum distance of every stream; on a 2D one that fails quietly.
+    EXPECT_FALSE(device.SetChannel3DAttributes(handle, 0, 5, -1, -1, -1, -1));
+    EXPECT_EQ(device.LastError(), AUDIO_ERROR_NO_3D);
+    EXPECT_FALSE(device.SetChannel3DPosition(handle, &position, nullptr, nullptr));
+    EXPECT_EQ(device.LastError(), AUDIO_ERROR_NO_3D);
+}
+
+TEST_F(AudioDeviceTest, ListenerAndFactorsTakeEffectAtApply3D)
+{
+    AudioVector front = {0, 0, -1};
+    AudioVector top = {1, 0, 0};
+    ASSERT_TRUE(device.Set3DPosition(nullptr, nullptr, &front, &top));
+    ASSERT_TRUE(device.Set3DFactors(1.0f, 7.0f, 1.0f));
+    EXPECT_EQ(device.Listener().front.z, 1.0f);
+    EXPECT_EQ(device.Factors().rollOff, 1.0f);
+    ASSERT_TRUE(device.Apply3D());
+    EXPECT_EQ(device.Listener().front.z, -1.0f);
+    EXPECT_EQ(device.Listener().top.x, 1.0f);
+    EXPECT_EQ(device.Listener().position.x, 0.0f);
+    EXPECT_EQ(device.Factors().rollOff, 7.0f);
+
+    // An orientation needs both vectors; a distance factor of 0 means nothing.
+    EXPECT_FALSE(device.Set3DPosition(nullptr, nullptr, &front, nullptr));
+    EXPECT_EQ(device.LastError(), AUDIO_ERROR_PARAMETER);
+    EXPECT_FALSE(device.Set3DFactors(0.0f, -1.0f, -1.0f));
+    EXPECT_EQ(device.LastError(), AUDIO_ERROR_PARAMETER);
+    EXPECT_TRUE(device.Set3DFactors(-1.0f, 2.0f, -1.0f));
+    device.Apply3D();
+    EXPECT_EQ(device.Factors().distance, 1.0f);
+    EXPECT_EQ(device.Factors().rollOff, 2.0f);
+    EXPECT_EQ(device.Factors().doppler, 1.0f);
+}
+
+}
