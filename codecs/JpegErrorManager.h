@@ -1,0 +1,35 @@
+#ifndef QYX_JPEGERRORMANAGER_H
+#define QYX_JPEGERRORMANAGER_H
+
+#include <csetjmp>
+
+#include "codecs/JpegLibrary.h"
+
+namespace Qyx
+{
+
+// The library's standard error manager with two hooks of ours: errors are logged and leave
+// the library by longjmp to the jump buffer (libjpeg is C, built without exceptions, so
+// nothing may be thrown through it), warnings are logged instead of printed.
+struct JpegErrorManager
+{
+    jpeg_error_mgr library;
+    std::jmp_buf jump;
+    // Set when the entropy decoder needed more data than the scan held.
+    boolean hitMarker;
+
+    // Fills the standard manager, installs the hooks and returns the library's part for the
+    // err field. The caller sets the jump buffer before the first library call.
+    jpeg_error_mgr* Setup();
+};
+
+// error_exit: WARNING "%d %s" with the message code and the table's text for it, then longjmp.
+void JpegErrorExit(j_common_ptr info);
+
+// The table's text for a message code, untouched (its placeholders unfilled); empty when the
+// code has none.
+const char* GetJpegMessageText(j_common_ptr info, int code);
+
+}
+
+#endif

@@ -1,0 +1,35 @@
+#ifndef QYX_JPEGFORMAT_H
+#define QYX_JPEGFORMAT_H
+
+#include <cstdint>
+
+#include "core/String.h"
+
+namespace Qyx
+{
+
+class PixelBlock;
+class Stream;
+
+// JPEG through libjpeg (6b interface): greyscale files decode to one-byte pixels, colour files
+// to R, G, B; images encode as baseline JPEG of quality 50.
+class JpegFormat
+{
+public:
+    static const int QUALITY = 50;
+    // What the library may take for its own buffers (progressive files keep every
+    // coefficient): a small file that claims a huge picture cannot exhaust the machine.
+    static const long MAX_LIBRARY_MEMORY = 512L * 1024L * 1024L;
+
+    // 0 success; 1 a decoding error (logged by the error hook), data that end before the last
+    // pixel row, or a component count other than 1 and 3; 2 no memory for the pixels.
+    static int Decode(const uint8_t* data, uint32_t size, const String& name, PixelBlock& out);
+
+    // Appends a whole file to out: 0 success; 1 no pixels, a bad size or an encoding error;
+    // 2 no memory; 3 a format other than 0 and 2.
+    static int Encode(const uint8_t* pixels, int32_t format, int32_t width, int32_t height, Stream& out);
+};
+
+}
+
+#endif

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "codecs/JpegFormat.h"
+#include "codecs/PixelBlock.h"
+#include "core/Stream.h"
+#include "tests/codecs/CodecTestSupport.h"
+#include "tests/codecs/JpegReference.h"
+#include "tests/support/TestSupport.h"
+
+using namespace Qyx;
+using namespace QyxCodecTest;
+
+namespace
+{
+
+const String NAME("test.jpg");
+const int JCS_GREY = 1;
+const int JCS_COLOUR = 3;
+const int JCS_INK = 4;
+
+// A picture with smooth areas and edges, so that the encoder has real work.
+Bytes MakePicture(int32_t width, int32_t height, int32_t components)
+{
+    Bytes pixels(static_cast<size_t>(width) * height * components);
+    for (int32_t y = 0; y < height; ++y)
+    {
+        for (int32_t x = 0; x < width; ++x)
+        {
+            for (int32_t c = 0; c < components; ++c)
+            {
+                int value = (x * (c + 3) + y * (5 - c)) & 0xFF;
+                if (((x / 8) + (y / 8)) % 3 == 0)
+                    value = 255 - value;
+                pixels[(static_cast<size_t>(y) * width + x) * components + c] = static_cast<uint8_t>(value);
+            }
+        }
+    }
+    return pixels;
+}
+
+int Decode(const Bytes& file, PixelBlock& block)
+{
+    return JpegFormat::Decode(file.data(), static_cast<uint32_t>(file.size()), NAME, block);
+}
+
+std::string Line(int code, const char* text)
+{
+    return std::to_string(code) + " " + text;
+}
+
+}
+
+TEST(JpegFormat, DecodesAsTheLibraryDoesWithTheTopRowLast)
+{
+    struct Case
+    {
+        const char* what;
+        int colorSpace;
+        bool progressive;
+        int32_t format;
+    };
+    const Case cases[] = {
+        {"colour", JCS_COLOUR, false, PixelBlock::FORMAT_RGB},
+        {"greyscale", JCS_GREY, false, PixelBlock::FORMAT_BYTE},
+        {"progressive colour", JCS_COLOUR, true, PixelBlock::FORMAT_RGB},
+        {"progressive greyscale", JCS_GREY, true, PixelBlock::FORMAT_BYTE},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        int32_t components = c.colorSpace;
+        // Odd sizes leave partial blocks at the right and the bottom.
+        Bytes file = EncodeJpegReference(MakePicture(37, 21, components), 37, 21, c.colorSpace, 85, c.progressive);
+        JpegPicture reference = DecodeJpegReference(file);
+
+        QyxTest::ScopedLogCapture log;
+        PixelBlock block;
+        ASSERT_EQ(Decode(file, block), 0);
+        EXPECT_EQ(block.GetFormat(), c.format);
+        EXPECT_EQ(block.GetWidth(), 37);
+        EXPECT_EQ(block.GetHeight(), 21);
+        EXPECT_EQ(BlockBytes(block), FlipRows(reference.pixels, 37, 21, components));
+        EXPECT_TRUE(log.Lines().empty());
+    }
+}
+
+TEST(JpegFormat, FourComponentFilesAreRefused)
+{
+    Bytes file = EncodeJpegReference(MakePicture(16, 8, 4), 16, 8, JCS_INK, 75, false);
+    PixelBlock block;
+    EXPECT_EQ(Decode(file, block), 1);
+    EXPECT_EQ(block.GetData(), nullptr);
+}
+
+TEST(JpegFormat, NotAJpegGivesOneWarningFromTheErrorHook)
+{
+    Bytes file = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    QyxTest::ScopedLogCapture log;
+    PixelBlock block;
+    EXPECT_EQ(Decode(file, block), 1);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].level, Qyx::LOG_WARNING);
+    // The table's text as it stands, placeholders unfilled.
+    EXPECT_EQ(log.Lines()[0].text, Line(JpegNoSoiErrorCode(), "Not a JPEG file: starts with 0x%02x 0x%02x"));
+}
+
+TEST(JpegFormat, DataThatEndEarlyAreRefusedWithTheLibrarysWarning)
+{
+    Bytes baseline = EncodeJpegReference(MakePicture(64, 64, 3), 64, 64, JCS_COLOUR, 90, false);
+    Bytes progressive = EncodeJpegReference(MakePicture(64, 64, 3), 64, 64, JCS_COLOUR, 90, true);
+    struct Case
+    {
+        const char* what;
+        Bytes file;
+    };
+    const Case cases[] = {
+        {"baseline cut in the middle", Bytes(baseline.begin(), baseline.begin() + baseline.size() / 2)},
+        {"baseline cut before the last rows", Bytes(baseline.begin(), baseline.end() - 40)},
+        {"progressive cut in the middle", Bytes(progressive.begin(), progressive.begin() + progressive.size() / 2)},
+        {"progressive without its last scan", Bytes(progressive.begin(), progressive.end() - 30)},
+        {"header only", Bytes(baseline.begin(), baseline.begin() + 200)},
+        {"nothing", Bytes()},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        QyxTest::ScopedLogCapture log;
+        PixelBlock block;
+        EXPECT_EQ(Decode(c.file, block), 1);
+        EXPECT_EQ(block.GetData(), nullptr);
+        EXPECT_TRUE(log->Contains(Qyx::LOG_WARNING, Line(JpegEofWarningCode(), "Premature end of JPEG file")));
+    }
+}
+
+TEST(JpegFormat, AMissingEndMarkerAloneLosesNoPixels)
+{
+    Bytes file = EncodeJpegReference(MakePicture(40, 24, 3), 40, 24, JCS_COLOUR, 90, false);
+    JpegPicture reference = DecodeJpegReference(file);
+    file.resize(file.size() - 2);
+    QyxTest::ScopedLogCapture log;
+    PixelBlock block;
+    ASSERT_EQ(Decode(file, block), 0);
+    EXPECT_EQ(BlockBytes(block), FlipRows(reference.pixels, 40, 24, 3));
+    EXPECT_TRUE(log->Contains(Qyx::LOG_WARNING, Line(JpegEofWarningCode(), "Premature end of JPEG file")));
+}
+
+TEST(JpegFormat, EncodesTheBytesOfTheScratchFileRoute)
+{
+    for (int32_t format : {PixelBlock::FORMAT_RGB, PixelBlock::FORMAT_BYTE})
+    {
+        SCOPED_TRACE(format);
+        int32_t components = PixelBlock::GetBytesPerPixel(format);
+        Bytes pixels = MakePicture(45, 30, components);
+        Stream stream(0, 1024);
+        ASSERT_EQ(JpegFormat::Encode(pixels.data(), format, 45, 30, stream), 0);
+        Bytes file = StreamBytes(stream);
+
+        std::string scratch = QyxTest::MakeTempDir("jpeg") + "/scratch";
+        EXPECT_EQ(file, EncodeJpegThroughStdio(FlipRows(pixels, 45, 30, components), 45, 30, components, 50, scratch));
+        EXPECT_FALSE(IsProgressiveJpeg(file));
+        JpegPicture decoded = DecodeJpegReference(file);
+        EXPECT_EQ(decoded.width, 45);
+        EXPECT_EQ(decoded.height, 30);
+        // One-byte images are greyscale files, not three components read past the rows.
+        EXPECT_EQ(decoded.components, components);
+
+        PixelBlock block;
+        ASSERT_EQ(Decode(file, block), 0);
+        EXPECT_EQ(block.GetFormat(), format);
+        EXPECT_EQ(BlockBytes(block), FlipRows(decoded.pixels, 45, 30, components));
+    }
+}
+
+TEST(JpegFormat, EncodeRefusesWhatItCannotWriteWithoutEndingTheProgram)
+{
+    Bytes pixels = MakePicture(70000, 1, 3);
+    Stream stream(0, 1024);
+    EXPECT_EQ(JpegFormat::Encode(pixels.data(), PixelBlock::FORMAT_RGBA, 2, 2, stream), 3);
+    EXPECT_EQ(JpegFormat::Encode(nullptr, PixelBlock::FORMAT_RGB, 2, 2, stream), 1);
+    EXPECT_EQ(JpegFormat::Encode(pixels.data(), PixelBlock::FORMAT_RGB, 0, 2, stream), 1);
+
+    // Wider than JPEG allows: the library's error comes back as 1 instead of exit().
+    QyxTest::ScopedLogCapture log;
+    EXPECT_EQ(JpegFormat::Encode(pixels.data(), PixelBlock::FORMAT_RGB, 70000, 1, stream), 1);
+    EXPECT_TRUE(log->Contains(Qyx::LOG_WARNING, Line(JpegTooBigErrorCode(), "Maximum supported image dimension is %u pixels")));
+    EXPECT_EQ(stream.GetPosition(), 0u);
+}
