@@ -4,7 +4,7 @@
 // The audio library as the engine sees it: the version 2.2 call interface that the sound
 // manager binds by name from the library it writes out of the program's resources. Only types,
 // constants, function-pointer types and exported names live here; the engine includes no
-// library code.
+// library code. What each call does: audio/README.md.
 
 #include <cstdint>
 
@@ -21,7 +21,7 @@ namespace Qyx
 // Win32 BOOL: non-zero is true.
 typedef int32_t AudioBool;
 
-// A 3D vector of the library's space (left-handed, y up, as the renderer's).
+// A position, direction or velocity in the scene's space.
 struct AudioVector
 {
     float x;

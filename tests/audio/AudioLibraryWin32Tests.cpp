@@ -115,12 +115,11 @@ protected:
 
     void TearDown() override
     {
-        if (module)
-        {
-            SetEnvironmentVariableA("VELLMORA_AUDIO_TRACE", nullptr);
+        SetEnvironmentVariableA("VELLMORA_AUDIO_TRACE", nullptr);
+        if (lib.Free)
             lib.Free();
+        if (module)
             FreeLibrary(module);
-        }
         if (fileName[0])
             DeleteFileA(fileName);
     }
