@@ -65,6 +65,12 @@ bool AudioDevice::Fail(int32_t error)
     return false;
 }
 
+uint32_t AudioDevice::NoStream(int32_t error)
+{
+    m_error = error;
+    return 0;
+}
+
 bool AudioDevice::Succeed()
 {
     m_error = AUDIO_ERROR_NONE;
@@ -182,8 +188,7 @@ uint32_t AudioDevice::AddStream(const uint8_t* data, size_t size, uint32_t flags
     OggVorbisInfo info;
     if (OggVorbisInfo::Read(data, size, info) != OGG_OK)
     {
-        Fail(AUDIO_ERROR_FORMAT);
-        return 0;
+        return NoStream(AUDIO_ERROR_FORMAT);
     }
     // Handles are not reused before the counter wraps, so a freed handle stays unknown.
     uint32_t handle = m_nextHandle;
@@ -200,32 +205,32 @@ uint32_t AudioDevice::AddStream(const uint8_t* data, size_t size, uint32_t flags
 uint32_t AudioDevice::CreateStream(const void* data, uint32_t offset, uint32_t length, uint32_t flags)
 {
     if (!m_open)
-        return Fail(AUDIO_ERROR_INIT);
+        return NoStream(AUDIO_ERROR_INIT);
     if (!data || length == 0)
-        return Fail(AUDIO_ERROR_PARAMETER);
+        return NoStream(AUDIO_ERROR_PARAMETER);
     if ((flags & AUDIO_STREAM_3D) && !(m_flags & AUDIO_INIT_3D))
-        return Fail(AUDIO_ERROR_NO_3D);
+        return NoStream(AUDIO_ERROR_NO_3D);
     try
     {
         return AddStream(static_cast<const uint8_t*>(data) + offset, length, flags, std::vector<uint8_t>());
     }
     catch (const std::bad_alloc&)
     {
-        return Fail(AUDIO_ERROR_MEMORY);
+        return NoStream(AUDIO_ERROR_MEMORY);
     }
 }
 
 uint32_t AudioDevice::CreateFileStream(const char* path, uint32_t offset, uint32_t length, uint32_t flags)
 {
     if (!m_open)
-        return Fail(AUDIO_ERROR_INIT);
+        return NoStream(AUDIO_ERROR_INIT);
     if (!path)
-        return Fail(AUDIO_ERROR_PARAMETER);
+        return NoStream(AUDIO_ERROR_PARAMETER);
     if ((flags & AUDIO_STREAM_3D) && !(m_flags & AUDIO_INIT_3D))
-        return Fail(AUDIO_ERROR_NO_3D);
+        return NoStream(AUDIO_ERROR_NO_3D);
     std::FILE* file = std::fopen(path, "rb");
     if (!file)
-        return Fail(AUDIO_ERROR_FILE);
+        return NoStream(AUDIO_ERROR_FILE);
     try
     {
         std::vector<uint8_t> bytes;
@@ -242,7 +247,7 @@ uint32_t AudioDevice::CreateFileStream(const char* path, uint32_t offset, uint32
         }
         std::fclose(file);
         if (!read)
-            return Fail(AUDIO_ERROR_FILE);
+            return NoStream(AUDIO_ERROR_FILE);
         const uint8_t* data = bytes.data();
         size_t size = bytes.size();
         return AddStream(data, size, flags, std::move(bytes));
@@ -250,7 +255,7 @@ uint32_t AudioDevice::CreateFileStream(const char* path, uint32_t offset, uint32
     catch (const std::bad_alloc&)
     {
         std::fclose(file);
-        return Fail(AUDIO_ERROR_MEMORY);
+        return NoStream(AUDIO_ERROR_MEMORY);
     }
 }
 

@@ -90,6 +90,7 @@ public:
 
 private:
     bool Fail(int32_t error);
+    uint32_t NoStream(int32_t error);
     bool Succeed();
     bool Check3D();
     // The stream, or null with the error set.
