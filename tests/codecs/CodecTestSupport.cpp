@@ -79,7 +79,8 @@ bool HaveImageMagick()
     return false;
 }
 
-bool MakeWithImageMagick(const Bytes&, int32_t, int32_t, const std::string&, const std::string&, const std::string&)
+bool MakeWithImageMagick(const Bytes&, int32_t, int32_t, const std::string&, const std::string&, const std::string&,
+    const std::string&)
 {
     return false;
 }
@@ -103,13 +104,14 @@ bool HaveImageMagick()
 }
 
 bool MakeWithImageMagick(const Bytes& topDown, int32_t width, int32_t height, const std::string& kind,
-    const std::string& options, const std::string& out)
+    const std::string& options, const std::string& out, const std::string& outFormat)
 {
     std::string raw = out + ".in.raw";
     if (!QyxTest::WriteFileBytes(raw, topDown))
         return false;
     std::string command = "convert -size " + std::to_string(width) + "x" + std::to_string(height) +
-        " -depth 8 " + kind + ":'" + raw + "' " + options + " '" + out + "'";
+        " -depth 8 " + kind + ":'" + raw + "' " + options + " " +
+        (outFormat.empty() ? std::string() : outFormat + ":") + "'" + out + "'";
     bool made = QyxTest::RunCommand(command) == 0;
     std::remove(raw.c_str());
     return made;
@@ -118,7 +120,8 @@ bool MakeWithImageMagick(const Bytes& topDown, int32_t width, int32_t height, co
 bool DecodeWithImageMagick(const std::string& path, const std::string& kind, Bytes& out)
 {
     std::string raw = path + ".out.raw";
-    std::string command = "convert '" + path + "' -depth 8 " + kind + ":'" + raw + "'";
+    // A bottom-left TGA keeps its stored row order in memory until it is oriented.
+    std::string command = "convert '" + path + "' -auto-orient -depth 8 " + kind + ":'" + raw + "'";
     if (QyxTest::RunCommand(command) != 0)
         return false;
     out = QyxTest::ReadFileBytes(raw);

@@ -36,9 +36,9 @@ int MaxDifference(const Bytes& a, const Bytes& b);
 // ImageMagick's convert, when the machine has the real one (host builds only).
 bool HaveImageMagick();
 // Writes the top-down raw pixels (kind "rgb", "rgba" or "gray") and converts them to out with
-// the given options in between.
+// the given options in between; outFormat ("BMP3") overrides the one the name's extension picks.
 bool MakeWithImageMagick(const Bytes& topDown, int32_t width, int32_t height, const std::string& kind,
-    const std::string& options, const std::string& out);
+    const std::string& options, const std::string& out, const std::string& outFormat = std::string());
 // ImageMagick's own decode of a file as top-down raw pixels of the given kind.
 bool DecodeWithImageMagick(const std::string& path, const std::string& kind, Bytes& out);
 
