@@ -19,6 +19,7 @@ jobs=${QYX_JOBS:-$(nproc)}
 configs=${QYX_CONFIGS:-windows host fuzz}
 cache=${VELLMORA_CACHE:-${HOME:-/root}/.cache/vellmora}
 export VELLMORA_CACHE=$cache
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 logs=$root/build/logs
 mkdir -p "$logs"
 
@@ -58,7 +59,17 @@ fi
 # The Wine harness: the display now, the prefix (about 20 s on a new build folder) in the
 # background while the configurations build, the persistent wineserver before the tests.
 source scripts/wine-env.sh
-trap qyx_wine_stop EXIT
+# Stops the tests still running (when the script is interrupted) and the harness.
+declare -A test_pids
+stop_all() {
+  local pid
+  for pid in "${test_pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  qyx_wine_stop
+}
+trap stop_all EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 if wants windows && [ -z "${status[windows]:-}" ]; then
@@ -89,14 +100,23 @@ if wants fuzz; then
     -DQYX_FUZZ=ON
 fi
 
-# ctest in one configuration; NO_TESTS is ctest's --no-tests (error, or ignore where a
-# configuration may have no tests yet).
-run_tests() {
+# ctest in one configuration, in the background: the three configurations' tests run at the
+# same time (their slowest programs then overlap), and each one's output is printed when all
+# are done. NO_TESTS is ctest's --no-tests: error, or ignore where a configuration may have no
+# tests yet.
+start_tests() {
   local name=$1 no_tests=$2
+  ctest --test-dir "build/$name" --output-on-failure -j "$jobs" --timeout 300 --no-tests="$no_tests" \
+    >"$logs/$name.test.log" 2>&1 </dev/null &
+  test_pids[$name]=$!
+}
+
+finish_tests() {
+  local name=$1 rc=0
+  wait "${test_pids[$name]}" || rc=$?
+  unset "test_pids[$name]"
   section "test $name"
-  ctest --test-dir "build/$name" --output-on-failure -j "$jobs" --timeout 300 --no-tests="$no_tests" 2>&1 \
-    | tee "$logs/$name.test.log"
-  local rc=${PIPESTATUS[0]}
+  cat "$logs/$name.test.log"
   local line
   line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$logs/$name.test.log" | tail -n 1)
   if [ -n "$line" ]; then
@@ -114,20 +134,29 @@ run_tests() {
   fi
 }
 
+section "tests"
+ran=()
 if wants windows && [ -z "${status[windows]:-}" ]; then
   if qyx_wine_start; then
-    run_tests windows error
+    trap stop_all EXIT # qyx_wine_start set its own
+    start_tests windows error
+    ran+=(windows)
   else
     fail windows "wine harness"
   fi
-  qyx_wine_stop
 fi
 if wants host && [ -z "${status[host]:-}" ]; then
-  UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1} run_tests host error
+  start_tests host error
+  ran+=(host)
 fi
 if wants fuzz && [ -z "${status[fuzz]:-}" ]; then
-  run_tests fuzz ignore
+  start_tests fuzz ignore
+  ran+=(fuzz)
 fi
+for name in "${ran[@]}"; do
+  finish_tests "$name"
+done
+stop_all
 
 section "summary"
 passed_total=0
