@@ -23,7 +23,7 @@ struct EngineEntry
 
 typedef Array<EngineEntry> EngineFunctionList;
 
-// The spec-level adders: an entry of unknown rank goes after every ranked one.
+// The plain adders: an entry of unknown rank goes after every ranked one.
 void AddInitializeFunction(EngineFunction function);
 void AddPostInitializeFunction(EngineFunction function);
 void AddTerminateFunction(EngineFunction function);
