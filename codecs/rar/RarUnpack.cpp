@@ -62,9 +62,8 @@ const uint32_t FlushMargin = 270;
 }
 
 RarUnpack::RarUnpack()
-    : m_window(nullptr)
+    : m_window(nullptr), m_input(nullptr)
 {
-    std::memset(m_input, 0, sizeof(m_input));
     Reset();
 }
 
@@ -77,14 +76,18 @@ bool RarUnpack::Allocate()
 {
     if (!m_window)
         m_window = new (std::nothrow) uint8_t[WindowSize];
+    if (!m_input)
+        m_input = new (std::nothrow) uint8_t[InputSize + InputGuard]();
     Reset();
-    return m_window != nullptr;
+    return m_window && m_input;
 }
 
 void RarUnpack::Free()
 {
     delete[] m_window;
     m_window = nullptr;
+    delete[] m_input;
+    m_input = nullptr;
     Reset();
 }
 
@@ -290,7 +293,7 @@ bool RarUnpack::Unpack(const uint8_t* packed, uint32_t packedSize, uint32_t unpa
                        uint8_t* output, uint32_t& produced)
 {
     produced = 0;
-    if (!m_window)
+    if (!m_window || !m_input)
         return false;
     if (solidContinuation)
     {

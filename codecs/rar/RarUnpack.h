@@ -35,7 +35,8 @@ public:
     RarUnpack();
     ~RarUnpack();
 
-    // The window lives for one call of the reader. False when out of memory.
+    // The window and the input buffer live for one call of the reader. False when out of
+    // memory.
     bool Allocate();
     void Free();
 
@@ -60,9 +61,9 @@ private:
     void Flush();
     bool CopyMatch(uint32_t length, uint32_t distance);
 
-    // Working buffers.
+    // Working buffers, both on the heap for the length of one call of the reader.
     uint8_t* m_window;
-    uint8_t m_input[InputSize + InputGuard];
+    uint8_t* m_input;
     uint32_t m_inAddr;
     uint32_t m_inBit;
     uint32_t m_readTop;

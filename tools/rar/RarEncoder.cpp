@@ -522,7 +522,11 @@ void RarEncoder::WriteTokens(RarBitWriter& writer)
 
 void RarEncoder::CloseMember()
 {
+    // unar reads a little past the last symbol and fails when the data ends there. Two zero
+    // bytes give it room and stay below the five after which a decoder looks for the next
+    // member's tables.
     m_writer.Finish();
+    m_writer.Put(0, 16);
     m_packed.push_back(std::vector<uint8_t>());
     m_packed.back().swap(m_writer.Bytes());
     m_writer = RarBitWriter();

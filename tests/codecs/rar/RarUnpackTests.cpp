@@ -1,0 +1,244 @@
+// The decompressor on bit streams written by hand, symbol by symbol: what each symbol kind
+// copies, and how corrupt streams end.
+
+#include <gtest/gtest.h>
+
+#include "codecs/rar/RarReader.h"
+#include "tests/codecs/rar/RarTestSupport.h"
+
+using namespace QyxRarTest;
+
+namespace
+{
+
+Bytes SingleMemberArchive(const Bytes& packed, const Bytes& expected)
+{
+    return BuildRawArchive({PackedMember("m", packed, expected)});
+}
+
+// Ours, and unar's when it is there, must both give the expected bytes.
+void ExpectDecodes(const char* tag, const Bytes& packed, const Bytes& expected)
+{
+    Bytes archive = SingleMemberArchive(packed, expected);
+    Bytes ours;
+    EXPECT_EQ(1, ReadMember(archive, "m", ours));
+    EXPECT_EQ(expected, ours);
+    if (UnarAvailable())
+    {
+        Bytes theirs;
+        EXPECT_TRUE(UnarExtract(WriteTempArchive(tag, archive), 0, theirs));
+        EXPECT_EQ(expected, theirs);
+    }
+}
+
+void ExpectRefused(const Bytes& packed, const Bytes& unpacked)
+{
+    Bytes out;
+    EXPECT_EQ(0, ReadMember(SingleMemberArchive(packed, unpacked), "m", out));
+    EXPECT_TRUE(out.empty());
+}
+
+}
+
+TEST(RarUnpack, EverySymbolKindCopiesWhatItNames)
+{
+    RarStreamBuilder stream;
+    stream.PlainTables();
+    for (char c : std::string("abcdefghij"))
+        stream.Literal(static_cast<uint8_t>(c));
+    stream.Match(5, 10);          // long match
+    stream.Match(7, 3);           // overlapping: repeats the last three bytes
+    stream.Short(4);              // length 2, short distance
+    stream.Repeat(1, 3);          // the four last distances, newest first
+    stream.Repeat(2, 4);
+    stream.Repeat(3, 2);
+    stream.Repeat(4, 5);
+    stream.LastMatch();           // last length at the last distance
+    stream.Match(258, 1);         // longest plain length
+    stream.NewTables();           // fresh tables in mid-stream
+    stream.Literal('X');
+    stream.Repeat(1, 257);
+    stream.LastMatch();
+    ExpectDecodes("rarkinds", stream.Finish(), stream.Expected());
+}
+
+TEST(RarUnpack, FarDistancesLengthenTheirMatches)
+{
+    // Past 0x2000 and 0x40000 a long match copies one and two more bytes than its length
+    // symbol says, a repeated one from 0x101 on.
+    RarStreamBuilder stream;
+    stream.PlainTables();
+    uint32_t seed = 12345;
+    for (uint32_t i = 0; i < 0x42000; ++i)
+    {
+        seed = seed * 1103515245u + 12345u;
+        stream.Literal(static_cast<uint8_t>(seed >> 16));
+    }
+    stream.Match(10, 0x200);
+    stream.Match(10, 0x2000);
+    stream.Match(10, 0x40000);
+    stream.Repeat(1, 12);
+    stream.Repeat(2, 9);
+    stream.Repeat(3, 6);
+    stream.Match(4, 0x2001);      // the shortest matches at these distances
+    stream.Match(5, 0x41000);
+    stream.Repeat(1, 5);
+    ExpectDecodes("rarfar", stream.Finish(), stream.Expected());
+}
+
+TEST(RarUnpack, MatchesAcrossTheWindowEdgeAndBeyondOneWindow)
+{
+    // More than one window of output: the window wraps and is flushed in two pieces.
+    RarStreamBuilder stream;
+    stream.PlainTables();
+    for (uint32_t i = 0; i < 300; ++i)
+        stream.Literal(static_cast<uint8_t>(i * 7));
+    while (stream.Expected().size() < 0x100000 + 5000)
+    {
+        stream.Match(258, 299);
+        stream.Literal(static_cast<uint8_t>(stream.Expected().size()));
+    }
+    stream.Match(100, 0x100000 - 1000);
+    ExpectDecodes("rarwrap", stream.Finish(), stream.Expected());
+}
+
+TEST(RarUnpack, TablesAfterTheLastByteOfASolidMemberServeTheNext)
+{
+    // The second member's codes are 10 bits long; it only decodes if the tables sent after
+    // the first member's last byte were read there, and its match only if the first
+    // member's bytes are still in the dictionary.
+    RarStreamBuilder first;
+    first.PlainTables();
+    for (char c : std::string("solid dictionary"))
+        first.Literal(static_cast<uint8_t>(c));
+    Bytes firstData = first.Expected();
+    first.NewTables(10);
+    Bytes firstPacked = first.Finish();
+
+    RarStreamBuilder second;
+    second.Continue(firstData, 10);
+    second.Literal('!');
+    second.Match(3, 17);
+    Bytes secondData(second.Expected().begin() + static_cast<std::ptrdiff_t>(firstData.size()), second.Expected().end());
+    ASSERT_EQ(Bytes({'!', 's', 'o', 'l'}), secondData);
+
+    RawMember a = PackedMember("a", firstPacked, firstData);
+    RawMember b = PackedMember("b", second.Finish(), secondData);
+    b.flags |= 0x10;
+    Bytes archive = BuildRawArchive({a, b}, 0x08);
+    Bytes out;
+    EXPECT_EQ(1, ReadMember(archive, "a", out));
+    EXPECT_EQ(firstData, out);
+    EXPECT_EQ(1, ReadMember(archive, "b", out));
+    EXPECT_EQ(secondData, out);
+
+    // Without the solid main flag nothing is decoded before "b": it has no dictionary.
+    EXPECT_EQ(0, ReadMember(BuildRawArchive({a, b}, 0), "b", out));
+    // Nor when "b" claims to start afresh: then its first bits are taken as tables.
+    b.flags &= static_cast<uint16_t>(~0x10);
+    EXPECT_EQ(0, ReadMember(BuildRawArchive({a, b}, 0x08), "b", out));
+}
+
+TEST(RarUnpack, AMatchBeforeTheStartOfTheOutputIsCorrupt)
+{
+    struct Case
+    {
+        const char* what;
+        void (*write)(RarStreamBuilder&);
+    };
+    const Case cases[] = {
+        {"long match farther than the bytes so far", [](RarStreamBuilder& s) { s.Literal('a'); s.Match(3, 2); }},
+        {"short match at the start", [](RarStreamBuilder& s) { s.Short(1); }},
+        {"repeat of a distance never sent", [](RarStreamBuilder& s) { s.Literal('a'); s.Literal('b'); s.Repeat(2, 3); }},
+        {"far match in a short output", [](RarStreamBuilder& s) { for (int i = 0; i < 300; ++i) s.Literal('z'); s.Match(10, 0x40000); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RarStreamBuilder stream;
+        stream.PlainTables();
+        c.write(stream);
+        // The CRC is that of a window read as zeros before the start, so only the distance
+        // check can refuse the member.
+        ExpectRefused(stream.Finish(), stream.Expected());
+    }
+}
+
+TEST(RarUnpack, CorruptTablesEndTheMember)
+{
+    struct Case
+    {
+        const char* what;
+        void (*write)(RarStreamBuilder&);
+    };
+    const Case cases[] = {
+        {"bit-length code claims more codes than there are",
+         [](RarStreamBuilder& s) { s.Put(0, 2); for (int i = 0; i < 19; ++i) s.Put(1, 4); }},
+        {"main code claims more codes than there are",
+         [](RarStreamBuilder& s) {
+             s.Put(0, 2);
+             for (int i = 0; i < 19; ++i) s.Put(i < 16 ? 4 : 0, 4);
+             for (int i = 0; i < 374; ++i) s.Put(1, 4);
+         }},
+        {"repeat of the previous length at the first length",
+         [](RarStreamBuilder& s) {
+             s.Put(0, 2);
+             // Symbols 0 and 16 get one bit each: "1" is the repeat code.
+             for (int i = 0; i < 19; ++i) s.Put(i == 0 || i == 16 ? 1 : 0, 4);
+             s.Put(1, 1);
+             s.Put(0, 2);
+             for (int i = 0; i < 400; ++i) s.Put(0, 1);
+         }},
+        {"table cut off by the end of the data",
+         [](RarStreamBuilder& s) {
+             s.Put(0, 2);
+             for (int i = 0; i < 19; ++i) s.Put(i < 16 ? 4 : 0, 4);
+             for (int i = 0; i < 100; ++i) s.Put(9, 4);
+         }},
+        {"no data at all", [](RarStreamBuilder&) {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RarStreamBuilder stream;
+        c.write(stream);
+        ExpectRefused(stream.Finish(), Bytes(16, 0));
+    }
+}
+
+TEST(RarUnpack, OutputBeyondTheUnpackedSizeOrShortOfItFails)
+{
+    RarStreamBuilder stream;
+    stream.PlainTables();
+    for (int i = 0; i < 40; ++i)
+        stream.Literal(static_cast<uint8_t>('a' + i % 26));
+    stream.Match(200, 26);
+    Bytes packed = stream.Finish();
+    Bytes full = stream.Expected();
+
+    // The last match runs past a smaller unpacked size: the output does not fit.
+    Bytes shorter(full.begin(), full.begin() + 100);
+    ExpectRefused(packed, shorter);
+    // The data ends before a larger unpacked size is reached.
+    Bytes longer = full;
+    longer.resize(full.size() + 50, 0);
+    ExpectRefused(packed, longer);
+}
+
+TEST(RarUnpack, TruncatedStreamsFailWhereverTheyAreCut)
+{
+    RarStreamBuilder stream;
+    stream.PlainTables();
+    for (int i = 0; i < 200; ++i)
+        stream.Literal(static_cast<uint8_t>(i * 13));
+    stream.Match(50, 100);
+    stream.NewTables();
+    stream.Repeat(1, 20);
+    Bytes packed = stream.Finish();
+    for (size_t cut = 0; cut + 1 < packed.size(); ++cut)
+    {
+        Bytes part(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(cut));
+        Bytes out;
+        EXPECT_EQ(0, ReadMember(SingleMemberArchive(part, stream.Expected()), "m", out)) << "cut at " << cut;
+    }
+}
