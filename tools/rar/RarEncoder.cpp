@@ -155,7 +155,7 @@ void CodeLengths(const uint8_t* lengths, const uint8_t* old, uint32_t size, std:
 }
 
 RarEncoder::RarEncoder()
-    : m_pairHead(1u << 16, 0), m_started(false)
+    : m_pairHead(1u << 16, 0), m_depth(1), m_niceLength(3), m_started(false)
 {
     Reset();
 }
@@ -242,7 +242,7 @@ uint32_t RarEncoder::LiteralPrice(uint32_t position, uint32_t length) const
     return price;
 }
 
-RarEncoder::Candidate RarEncoder::Best(uint32_t position, uint32_t end, int32_t depth, bool withShort)
+RarEncoder::Candidate RarEncoder::Best(uint32_t position, uint32_t end, bool withShort)
 {
     Candidate best{KindLiteral, 1, 0, 0};
     uint32_t available = end - position;
@@ -274,7 +274,7 @@ RarEncoder::Candidate RarEncoder::Best(uint32_t position, uint32_t end, int32_t 
 
     uint32_t distance = 0;
     uint32_t length = m_finder.Find(m_history.data(), m_historyBase, position, std::min<uint32_t>(available, MaxLength + 2),
-                                    m_historyBase, reach, depth, distance);
+                                    m_historyBase, reach, m_depth, m_niceLength, distance);
     if (length >= 3)
     {
         uint32_t bonus = LongBonus(distance);
@@ -355,17 +355,17 @@ void RarEncoder::EmitMatch(const Candidate& candidate)
     m_lastLength = length;
 }
 
-void RarEncoder::ParseLz(uint32_t position, uint32_t end, int32_t depth)
+void RarEncoder::ParseLz(uint32_t position, uint32_t end)
 {
     while (position < end)
     {
         InsertUpTo(position);
-        Candidate candidate = Best(position, end, depth, true);
+        Candidate candidate = Best(position, end, true);
         // Lazy step: a better match one byte on wins over a short one here.
         if (candidate.kind == KindLong && candidate.length < 32 && position + 1 < end)
         {
             InsertUpTo(position + 1);
-            Candidate next = Best(position + 1, end, depth, false);
+            Candidate next = Best(position + 1, end, false);
             if (next.gain > candidate.gain)
                 candidate.kind = KindLiteral;
         }
@@ -541,7 +541,8 @@ size_t RarEncoder::Encode(const uint8_t* data, uint32_t size, const RarEncodeOpt
     bool audio = options.audioChannels > 0;
     uint32_t channels = static_cast<uint32_t>(std::min(std::max(options.audioChannels, 1), 4));
     uint32_t blockSize = std::max<uint32_t>(options.blockSize, 1);
-    int32_t depth = std::max(options.chainDepth, 1);
+    m_depth = std::max(options.chainDepth, 1);
+    m_niceLength = std::max<uint32_t>(options.niceLength, 3);
     size_t index = m_packed.size();
 
     bool first = true;
@@ -561,7 +562,7 @@ size_t RarEncoder::Encode(const uint8_t* data, uint32_t size, const RarEncodeOpt
         }
         else
         {
-            ParseLz(position, blockEnd, depth);
+            ParseLz(position, blockEnd);
         }
         uint32_t tableSize = 0;
         BuildBlockTables(audio, channels, lengths, tableSize);

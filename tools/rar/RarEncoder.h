@@ -14,10 +14,11 @@ namespace QyxTools
 
 struct RarEncodeOptions
 {
-    RarEncodeOptions() : audioChannels(0), chainDepth(32), blockSize(256 * 1024) {}
+    RarEncodeOptions() : audioChannels(0), chainDepth(32), niceLength(128), blockSize(256 * 1024) {}
 
     int32_t audioChannels;   // 0: LZ; 1 to 4: an audio block of that many interleaved channels
     int32_t chainDepth;      // hash-chain steps per position
+    uint32_t niceLength;     // a match this long ends the search
     uint32_t blockSize;      // input bytes coded with one set of tables
 };
 
@@ -76,9 +77,9 @@ private:
     void InsertUpTo(uint32_t position);
     uint32_t MatchLength(uint32_t position, uint32_t distance, uint32_t limit) const;
     uint32_t LiteralPrice(uint32_t position, uint32_t length) const;
-    Candidate Best(uint32_t position, uint32_t end, int32_t depth, bool withShort);
+    Candidate Best(uint32_t position, uint32_t end, bool withShort);
     void EmitMatch(const Candidate& candidate);
-    void ParseLz(uint32_t position, uint32_t end, int32_t depth);
+    void ParseLz(uint32_t position, uint32_t end);
     void ParseAudio(uint32_t position, uint32_t end);
 
     void BuildBlockTables(bool audio, uint32_t channels, uint8_t* lengths, uint32_t& size);
@@ -87,12 +88,14 @@ private:
     void WriteTokens(RarBitWriter& writer);
     void CloseMember();
 
-    // Dictionary.
+    // Dictionary and the search.
     std::vector<uint8_t> m_history;
     uint32_t m_historyBase;      // absolute position of m_history[0]
     uint32_t m_inserted;         // next position to enter into the chains
     RarMatchFinder m_finder;
     std::vector<uint32_t> m_pairHead;   // latest position + 1 of each byte pair
+    int32_t m_depth;
+    uint32_t m_niceLength;
 
     // Match state, as the decoder will hold it.
     uint32_t m_lastDistances[4];

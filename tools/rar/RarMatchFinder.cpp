@@ -30,7 +30,7 @@ void RarMatchFinder::Insert(const uint8_t* buffer, uint32_t base, uint32_t posit
 }
 
 uint32_t RarMatchFinder::Find(const uint8_t* buffer, uint32_t base, uint32_t position, uint32_t maxLength, uint32_t lowest,
-                              uint32_t maxDistance, int32_t depth, uint32_t& distance) const
+                              uint32_t maxDistance, int32_t depth, uint32_t niceLength, uint32_t& distance) const
 {
     distance = 0;
     if (maxLength < 3)
@@ -55,7 +55,7 @@ uint32_t RarMatchFinder::Find(const uint8_t* buffer, uint32_t base, uint32_t pos
             {
                 best = length;
                 distance = position - candidate;
-                if (length >= maxLength)
+                if (length >= maxLength || length >= niceLength)
                     break;
             }
         }

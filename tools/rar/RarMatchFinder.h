@@ -28,8 +28,9 @@ public:
 
     // The longest match at position with an earlier position not below lowest and not
     // farther than maxDistance, of at most maxLength bytes; 0 when there is none of 3 bytes.
+    // The search stops at the first match of niceLength bytes.
     uint32_t Find(const uint8_t* buffer, uint32_t base, uint32_t position, uint32_t maxLength, uint32_t lowest,
-                  uint32_t maxDistance, int32_t depth, uint32_t& distance) const;
+                  uint32_t maxDistance, int32_t depth, uint32_t niceLength, uint32_t& distance) const;
 
 private:
     static uint32_t Hash(const uint8_t* at);

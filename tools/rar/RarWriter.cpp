@@ -44,10 +44,9 @@ void SealHeader(std::vector<uint8_t>& out, size_t start)
     out[start + 1] = static_cast<uint8_t>(crc >> 8);
 }
 
-int32_t ChainDepth(int32_t level)
+int32_t Level(int32_t level)
 {
-    static const int32_t depth[5] = {4, 8, 16, 32, 64};
-    return depth[std::min(std::max(level, 1), 5) - 1];
+    return std::min(std::max(level, 1), 5);
 }
 
 }
@@ -133,7 +132,10 @@ std::vector<uint8_t> RarWriter::Write() const
         }
         RarEncodeOptions options;
         options.audioChannels = member.options.audioChannels;
-        options.chainDepth = ChainDepth(member.options.level);
+        static const int32_t depth[5] = {4, 8, 16, 32, 96};
+        static const uint32_t nice[5] = {16, 32, 64, 128, 258};
+        options.chainDepth = depth[Level(member.options.level) - 1];
+        options.niceLength = nice[Level(member.options.level) - 1];
         options.blockSize = member.options.blockSize;
         if (!m_solid)
             encoder.Reset();
@@ -162,7 +164,7 @@ std::vector<uint8_t> RarWriter::Write() const
         if (encoded[i] >= 0)
         {
             packed = &encoder.Packed()[static_cast<size_t>(encoded[i])];
-            method = MethodStored + static_cast<uint32_t>(std::min(std::max(member.options.level, 1), 5));
+            method = MethodStored + static_cast<uint32_t>(Level(member.options.level));
         }
         static const std::vector<uint8_t> none;
         if (member.directory)
