@@ -1,0 +1,95 @@
+#include "scene/CubeTexture.h"
+
+#include "core/Log.h"
+#include "core/Stream.h"
+
+namespace Qyx
+{
+
+QYX_IMPLEMENT_CLASS(CubeTexture, BaseTexture)
+
+CubeTexture::CubeTexture()
+{
+}
+
+CubeTexture::CubeTexture(const String& name, Image* image, int32_t mipLevels)
+    : BaseTexture(name, mipLevels)
+{
+    if (IsCubeImage(image))
+        m_image = static_cast<VolumeImage*>(image);
+    else if (image)
+        LogWarning("Изображение кубической текстуры должно иметь шесть квадратных граней. Имя[%s] ID[%d]",
+                   m_name.GetText(), m_id);
+}
+
+CubeTexture::~CubeTexture()
+{
+    ReleaseDeviceTexture();
+}
+
+bool CubeTexture::IsCubeImage(const Image* image)
+{
+    // The renderer uploads six faces of width x width pixels from the image: anything
+    // smaller would be read past its end.
+    if (!image || !image->IsOfType(VolumeImage::TYPE))
+        return false;
+    const VolumeImage* volume = static_cast<const VolumeImage*>(image);
+    return volume->GetDepth() == 6 && volume->GetWidth() == volume->GetHeight();
+}
+
+int CubeTexture::SetImage(Image* image)
+{
+    if (image && !IsCubeImage(image))
+    {
+        LogWarning("Изображение кубической текстуры должно иметь шесть квадратных граней. Имя[%s] ID[%d]",
+                   m_name.GetText(), m_id);
+        return 3;
+    }
+    m_image = static_cast<VolumeImage*>(image);
+    m_mipLevels = 0;
+    ReleaseDeviceTexture();
+    return 0;
+}
+
+int CubeTexture::Save(Stream& stream)
+{
+    if (SaveBase(stream) != 0)
+        return 1;
+    return SaveImageLink(stream, m_image);
+}
+
+int CubeTexture::Load(Stream& stream)
+{
+    if (LoadBase(stream) != 0)
+        return 1;
+    Image* image = nullptr;
+    int result = stream.ReadObjectOf(image);
+    // Held for the moment: a refused image that nothing else holds goes with this reference.
+    Pointer<Image> loaded = image;
+    if (result != 0 || (image && !IsCubeImage(image)))
+    {
+        LogImageLoadFailure();
+        stream.SetFailed();
+        return 1;
+    }
+    SetImage(image);
+    LogLoaded();
+    return 0;
+}
+
+Object* CubeTexture::FindObjectByName(const String& name)
+{
+    Object* found = Object::FindObjectByName(name);
+    if (!found && m_image)
+        found = m_image->FindObjectByName(name);
+    return found;
+}
+
+void CubeTexture::CollectObjectsOfType(const TypeRecord* type, ObjectArray& out)
+{
+    Object::CollectObjectsOfType(type, out);
+    if (m_image)
+        m_image->CollectObjectsOfType(type, out);
+}
+
+}
