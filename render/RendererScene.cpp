@@ -1,35 +1,62 @@
 #include "render/Renderer.h"
 
+#include <new>
+
+#include "scene/Camera.h"
+#include "scene/GeometryNode.h"
+
 // The renderer's steps that reach into the scene classes: the frame camera, the current
-// geometry, the enrolled post-update renders, the listener and the sorted draws. Camera,
-// GeometryNode and PostUpdateController are built after the renderer; until their headers
-// exist these steps keep plain pointers and skip the calls into those classes.
+// geometry, the enrolled post-update renders, the listener and the sorted draws. The camera
+// and the current geometry are counted references taken here, where their classes are
+// complete; PostUpdateController is built after the renderer, and until its header exists
+// those steps skip the calls into it.
 
 namespace Qyx
 {
 
 void Renderer::SetCamera(Camera* camera)
 {
-    // Becomes a counted reference, and the camera's plane mask is set to -1, with Camera.
+    // The renderer holds its camera: the new one gains its reference before the old one is
+    // released. A camera made current tests every plane again.
+    if (camera)
+    {
+        camera->AddReference();
+        camera->SetPlaneMask(-1);
+    }
+    Camera* old = m_camera;
     m_camera = camera;
+    if (old)
+        old->Release();
 }
 
 void Renderer::SetCurrentGeometry(GeometryNode* geometry)
 {
-    // Becomes a counted reference with GeometryNode.
+    if (geometry)
+        geometry->AddReference();
+    GeometryNode* old = m_currentGeometry;
     m_currentGeometry = geometry;
+    if (old)
+        old->Release();
 }
 
 void Renderer::DropSceneReferences()
 {
-    m_camera = nullptr;
-    m_currentGeometry = nullptr;
+    SetCamera(nullptr);
+    SetCurrentGeometry(nullptr);
 }
 
 int Renderer::UpdateFrameCamera()
 {
-    // With Camera: make a camera named "" when there is none, update its subtree with time 0
-    // as initiator and set its plane mask to -1.
+    if (!m_camera)
+    {
+        Camera* camera = new (std::nothrow) Camera(String(""));
+        if (!camera)
+            return 1;
+        SetCamera(camera);
+    }
+    // Its matrices and planes must be current before anything is culled against them.
+    m_camera->UpdateSubtree(0.0, true);
+    m_camera->SetPlaneMask(-1);
     return 0;
 }
 
@@ -46,15 +73,22 @@ void Renderer::OrientListener()
 
 void Renderer::AddSortedDraw(GeometryNode* node)
 {
-    // With GeometryNode and Camera: the key is the squared distance from the camera's world
-    // translation to the centre of the node's world bound.
-    AddSortedDraw(node, 0.0f);
+    if (!node)
+        return;
+    // The squared distance from the camera to the centre of the node's world bound.
+    float key = 0.0f;
+    if (m_camera)
+    {
+        BoundingVolume* bound = node->GetWorldBound();
+        Vector3 d = (bound ? bound->GetCenter() : Vector3()) - m_camera->GetWorldTranslation();
+        key = d.x * d.x + d.y * d.y + d.z * d.z;
+    }
+    AddSortedDraw(node, key);
 }
 
 void Renderer::DrawSorted(GeometryNode* node)
 {
-    // With GeometryNode: node->DrawImmediate(*this).
-    (void)node;
+    node->DrawImmediate(*this);
 }
 
 }

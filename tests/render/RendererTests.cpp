@@ -9,6 +9,7 @@
 #include "core/StaticModule.h"
 #include "core/Vector2.h"
 #include "render/Renderer.h"
+#include "scene/Triangles.h"
 #include "tests/support/RecordingRenderer.h"
 #include "tests/support/TestSupport.h"
 
@@ -186,7 +187,9 @@ TEST_F(RendererTest, AFrameBeginsTheSceneAndEndsByPresenting)
 {
     EXPECT_EQ(renderer->BeginFrame(), 0);
     EXPECT_EQ(renderer->EndFrame(), 0);
-    EXPECT_EQ(renderer->Names(), (std::vector<std::string>{"BeginScene", "EndScene"}));
+    // The frame camera's projection reads the viewport.
+    EXPECT_EQ(renderer->Names(),
+              (std::vector<std::string>{"GetViewportWidth", "GetViewportHeight", "BeginScene", "EndScene"}));
     renderer->endSceneResult = 1;
     EXPECT_EQ(renderer->EndFrame(), 1);
     renderer->deviceLost = true;
@@ -195,16 +198,17 @@ TEST_F(RendererTest, AFrameBeginsTheSceneAndEndsByPresenting)
 
 TEST_F(RendererTest, SortedDrawsComeNearestFirstAndTheListEmpties)
 {
-    int far = 0;
-    int near = 0;
-    renderer->AddSortedDraw(Node(far), 4.0f);
-    renderer->AddSortedDraw(Node(near), 1.0f);
+    // Real nodes: the end of the frame draws what is queued.
+    Pointer<Triangles> far = new Triangles();
+    Pointer<Triangles> near = new Triangles();
+    renderer->AddSortedDraw(far, 4.0f);
+    renderer->AddSortedDraw(near, 1.0f);
     Array<SortedDraw> draws(1, 1);
     for (int32_t i = 0; i < renderer->GetSortedDraws().GetCount(); ++i)
         draws.Append(renderer->GetSortedDraws()[i]);
     Renderer::SortDraws(draws);
-    EXPECT_EQ(draws[0].node, Node(near));
-    EXPECT_EQ(draws[1].node, Node(far));
+    EXPECT_EQ(draws[0].node, near.Get());
+    EXPECT_EQ(draws[1].node, far.Get());
 
     EXPECT_EQ(renderer->EndFrame(), 0);
     EXPECT_EQ(renderer->GetSortedDraws().GetCount(), 0);

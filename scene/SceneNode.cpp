@@ -1,0 +1,389 @@
+#include "scene/SceneNode.h"
+
+#include <new>
+
+#include "core/Log.h"
+#include "core/Stream.h"
+#include "render/Renderer.h"
+#include "render/Technique.h"
+
+namespace Qyx
+{
+
+QYX_IMPLEMENT_CLASS(SceneNode, Node)
+
+SceneNode::SceneNode(const String& name, int32_t slotCount, int32_t growthStep)
+    : Node(name), m_children(nullptr), m_effects(nullptr)
+{
+    ResetChildren(slotCount > 0 ? slotCount : 0, growthStep);
+}
+
+SceneNode::~SceneNode()
+{
+    while (m_effects)
+    {
+        EffectEntry* entry = m_effects;
+        m_effects = entry->next;
+        if (entry->effect->GetOwner() == this)
+            entry->effect->SetOwner(nullptr);
+        delete entry;
+    }
+    for (int32_t i = 0; i < m_children->GetCount(); ++i)
+        ReleaseChild(i);
+    delete m_children;
+}
+
+void SceneNode::ResetChildren(int32_t count, int32_t growthStep)
+{
+    if (m_children)
+    {
+        for (int32_t i = 0; i < m_children->GetCount(); ++i)
+            ReleaseChild(i);
+        delete m_children;
+    }
+    m_children = new Array<Pointer<Node>>(count, growthStep);
+    for (int32_t i = 0; i < count; ++i)
+        m_children->Append(Pointer<Node>());
+}
+
+void SceneNode::ReleaseChild(int32_t index)
+{
+    Pointer<Node>& slot = (*m_children)[index];
+    Node* child = slot;
+    if (!child)
+        return;
+    // The child keeps its link when it sits in another slot of this node as well.
+    bool elsewhere = false;
+    for (int32_t i = 0; i < m_children->GetCount() && !elsewhere; ++i)
+        elsewhere = i != index && (*m_children)[i] == child;
+    if (!elsewhere && child->m_parent == this)
+        child->m_parent = nullptr;
+    slot = nullptr;
+}
+
+bool SceneNode::CanHold(Node* child) const
+{
+    if (!child)
+        return true;
+    // This node itself, or one of its parents: the chain of parents would loop.
+    if (HasAncestor(child))
+        return false;
+    // This node somewhere below the child: the references would form a cycle.
+    Array<const Node*> pending(16, 16);
+    pending.Append(child);
+    while (pending.GetCount() > 0)
+    {
+        const Node* node = pending[pending.GetCount() - 1];
+        pending.RemoveAt(pending.GetCount() - 1);
+        if (node == this)
+            return false;
+        if (!node->IsOfType(SceneNode::TYPE))
+            continue;
+        const SceneNode* group = static_cast<const SceneNode*>(node);
+        for (int32_t i = 0; i < group->m_children->GetCount(); ++i)
+        {
+            const Node* below = (*group->m_children)[i];
+            if (below)
+                pending.Append(below);
+        }
+    }
+    return true;
+}
+
+void SceneNode::TakeChild(int32_t index, Node* child)
+{
+    ReleaseChild(index);
+    (*m_children)[index] = child;
+    // A stored link that names another node would be left dangling when that one goes.
+    if (child)
+        child->m_parent = this;
+}
+
+int SceneNode::SetChild(int32_t index, Node* child)
+{
+    if (index < 0 || index >= m_children->GetCount() || !CanHold(child))
+        return 3;
+    TakeChild(index, child);
+    return 0;
+}
+
+int SceneNode::AttachChild(Node* child)
+{
+    if (!child || !CanHold(child))
+        return 3;
+    for (int32_t i = 0; i < m_children->GetCount(); ++i)
+    {
+        if (!(*m_children)[i])
+        {
+            TakeChild(i, child);
+            return 0;
+        }
+    }
+    int32_t count = m_children->GetCount();
+    m_children->Append(Pointer<Node>());
+    if (m_children->GetCount() == count)
+        return 1;
+    TakeChild(count, child);
+    return 0;
+}
+
+Node* SceneNode::GetChild(int32_t index) const
+{
+    if (index < 0 || index >= m_children->GetCount())
+        return nullptr;
+    return (*m_children)[index];
+}
+
+void SceneNode::AttachEffect(SceneNodeEffect* effect)
+{
+    if (!effect)
+        return;
+    for (EffectEntry* entry = m_effects; entry; entry = entry->next)
+    {
+        if (entry->effect == effect)
+            return;
+    }
+    EffectEntry* entry = new (std::nothrow) EffectEntry;
+    if (!entry)
+    {
+        LogError("Недостаточно памяти для добавления эффекта. Имя[%s] ID[%d].", m_name.GetText(), m_id);
+        return;
+    }
+    entry->effect = effect;
+    entry->next = m_effects;
+    m_effects = entry;
+    effect->SetOwner(this);
+}
+
+void SceneNode::DetachEffect(SceneNodeEffect* effect)
+{
+    for (EffectEntry** link = &m_effects; *link; link = &(*link)->next)
+    {
+        EffectEntry* entry = *link;
+        if (entry->effect == effect)
+        {
+            *link = entry->next;
+            delete entry;
+            return;
+        }
+    }
+}
+
+int32_t SceneNode::GetEffectCount() const
+{
+    int32_t count = 0;
+    for (EffectEntry* entry = m_effects; entry; entry = entry->next)
+        ++count;
+    return count;
+}
+
+SceneNodeEffect* SceneNode::GetEffect(int32_t index) const
+{
+    EffectEntry* entry = m_effects;
+    for (int32_t i = 0; entry && i < index; ++i)
+        entry = entry->next;
+    return index >= 0 && entry ? entry->effect.Get() : nullptr;
+}
+
+void SceneNode::UpdateWorldState(double time)
+{
+    Node::UpdateWorldState(time);
+    for (EffectEntry* entry = m_effects; entry; entry = entry->next)
+        entry->effect->Update(time);
+    for (int32_t i = 0; i < m_children->GetCount(); ++i)
+    {
+        Node* child = (*m_children)[i];
+        if (child)
+            child->UpdateSubtree(time, false);
+    }
+}
+
+void SceneNode::RefreshWorldBound()
+{
+    if (!m_updateWorldBound || !m_worldBound)
+        return;
+    bool first = true;
+    for (int32_t i = 0; i < m_children->GetCount(); ++i)
+    {
+        Node* child = (*m_children)[i];
+        if (!child)
+            continue;
+        BoundingVolume* bound = child->GetWorldBound();
+        bool sphere = bound && bound->GetKind() == BOUNDING_VOLUME_SPHERE;
+        // The first child ends the copy phase even when its bound is not copied.
+        if (first)
+        {
+            if (sphere)
+                m_worldBound->CopyFrom(bound);
+            first = false;
+        }
+        else if (sphere)
+        {
+            m_worldBound->Merge(bound);
+        }
+    }
+}
+
+void SceneNode::Draw(Renderer& renderer)
+{
+    if (!m_effects)
+    {
+        for (int32_t i = 0; i < m_children->GetCount(); ++i)
+        {
+            Node* child = (*m_children)[i];
+            if (child)
+                child->CullAndDraw(renderer);
+        }
+        return;
+    }
+    for (EffectEntry* entry = m_effects; entry; entry = entry->next)
+    {
+        SceneNodeEffect* effect = entry->effect;
+        if (!effect->IsEnabled())
+            continue;
+        // The count is asked before every pass: the first call chooses the technique.
+        for (int32_t pass = 0; pass < effect->GetPassCount(); ++pass)
+        {
+            Technique* technique = effect->GetCurrentTechnique();
+            if (!technique || technique->ApplyPass(pass) != 0)
+                continue;
+            for (int32_t i = 0; i < m_children->GetCount(); ++i)
+            {
+                Node* child = (*m_children)[i];
+                if (child)
+                    child->CullAndDraw(renderer);
+            }
+            // Blended geometry queued during this pass is drawn with this pass's state.
+            renderer.FlushSortedDraws();
+        }
+    }
+}
+
+Object* SceneNode::FindObjectByName(const String& name)
+{
+    Object* found = Node::FindObjectByName(name);
+    for (EffectEntry* entry = m_effects; entry && !found; entry = entry->next)
+        found = entry->effect->FindObjectByName(name);
+    for (int32_t i = 0; i < m_children->GetCount() && !found; ++i)
+    {
+        Node* child = (*m_children)[i];
+        if (child)
+            found = child->FindObjectByName(name);
+    }
+    return found;
+}
+
+void SceneNode::CollectObjectsOfType(const TypeRecord* type, ObjectArray& out)
+{
+    Node::CollectObjectsOfType(type, out);
+    for (EffectEntry* entry = m_effects; entry; entry = entry->next)
+        entry->effect->CollectObjectsOfType(type, out);
+    for (int32_t i = 0; i < m_children->GetCount(); ++i)
+    {
+        Node* child = (*m_children)[i];
+        if (child)
+            child->CollectObjectsOfType(type, out);
+    }
+}
+
+int SceneNode::Save(Stream& stream)
+{
+    const char* name = m_name.GetText();
+    if (Node::Save(stream) != 0)
+    {
+        LogError("Невозможно сохранить родительские данные. Имя[%s] ID[%d]", name, m_id);
+        return 1;
+    }
+    if (stream.WriteInt32(GetEffectCount()) != 0)
+    {
+        LogError("Невозможно сохранить количество эффектов. Имя[%s] ID[%d]", name, m_id);
+        return 1;
+    }
+    for (EffectEntry* entry = m_effects; entry; entry = entry->next)
+    {
+        if (stream.WriteObject(entry->effect) != 0)
+        {
+            LogError("Невозможно сохранить эффект. Имя[%s] ID[%d]", name, m_id);
+            return 1;
+        }
+    }
+    if (stream.WriteInt32(m_children->GetCount()) != 0)
+    {
+        LogError("Невозможно сохранить количество дочерних узлов. Имя[%s] ID[%d]", name, m_id);
+        return 1;
+    }
+    if (stream.WriteInt32(m_children->GetGrowBy()) != 0)
+    {
+        LogError("Невозможно сохранить приращение. Имя[%s] ID[%d]", name, m_id);
+        return 1;
+    }
+    for (int32_t i = 0; i < m_children->GetCount(); ++i)
+    {
+        if (stream.WriteObject((*m_children)[i]) != 0)
+        {
+            LogError("Невозможно сохранить дочерний узел. Имя[%s] ID[%d]", name, m_id);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int SceneNode::Load(Stream& stream)
+{
+    if (Node::Load(stream) != 0)
+    {
+        LogError("Невозможно загрузить родительские данные. ID[%d]", m_id);
+        return 1;
+    }
+    int32_t effectCount = 0;
+    // Every effect link takes at least four bytes: a count the stream cannot hold is corrupt.
+    if (stream.ReadInt32(effectCount) != 0 || effectCount < 0
+        || !stream.HasBytesLeft(static_cast<uint64_t>(effectCount) * 4))
+    {
+        LogError("Невозможно загрузить количество эффектов. ID[%d] Имя[%s]", m_id, m_name.GetText());
+        stream.SetFailed();
+        return 1;
+    }
+    // Each effect goes to the front, so the list ends reversed against the stream.
+    for (int32_t i = 0; i < effectCount; ++i)
+    {
+        SceneNodeEffect* effect = nullptr;
+        if (stream.ReadObjectOf<SceneNodeEffect>(effect) != 0)
+        {
+            LogError("Невозможно загрузить эффект. ID[%d] Имя[%s]", m_id, m_name.GetText());
+            stream.SetFailed();
+            return 1;
+        }
+        AttachEffect(effect);
+    }
+    int32_t childCount = 0;
+    // The growth step and a link per child follow.
+    if (stream.ReadInt32(childCount) != 0 || childCount < 0
+        || !stream.HasBytesLeft(static_cast<uint64_t>(childCount) * 4 + 4))
+    {
+        LogError("Невозможно загрузить количество дочерних узлов. ID[%d] Имя[%s]", m_id, m_name.GetText());
+        stream.SetFailed();
+        return 1;
+    }
+    int32_t growthStep = 0;
+    if (stream.ReadInt32(growthStep) != 0)
+    {
+        LogError("Невозможно загрузить приращение. ID[%d] Имя[%s]", m_id, m_name.GetText());
+        return 1;
+    }
+    ResetChildren(childCount, growthStep);
+    for (int32_t i = 0; i < childCount; ++i)
+    {
+        Node* child = nullptr;
+        if (stream.ReadObjectOf<Node>(child) != 0 || !CanHold(child))
+        {
+            LogError("Невозможно загрузить дочерний узел. ID[%d] Имя[%s]", m_id, m_name.GetText());
+            stream.SetFailed();
+            return 1;
+        }
+        TakeChild(i, child);
+    }
+    return 0;
+}
+
+}

@@ -1,0 +1,513 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+
+#include "core/Stream.h"
+#include "scene/Camera.h"
+#include "scene/IntBuffer.h"
+#include "scene/Light.h"
+#include "scene/SceneNode.h"
+#include "scene/SphereBoundingVolume.h"
+#include "scene/Triangles.h"
+#include "scene/Vector3Buffer.h"
+#include "tests/scene/SceneGraphFixtures.h"
+#include "tests/support/TestSupport.h"
+
+using namespace Qyx;
+using QyxTest::Bytes;
+
+namespace
+{
+
+class SceneNodeTest : public QyxTest::SceneGraphTest
+{
+protected:
+    // A drawable triangle with one vertex, whose effect queues it when sorted is set.
+    Triangles* Geometry(const char* name, bool sorted = false)
+    {
+        Triangles* node = new Triangles(String(name));
+        node->SetVertices(new Vector3Buffer(1, nullptr));
+        node->SetIndices(new IntBuffer(3, new int32_t[3]{0, 0, 0}));
+        TestGeometryEffect* effect = new TestGeometryEffect();
+        effect->SetSorted(sorted);
+        node->SetEffect(effect);
+        return node;
+    }
+
+    Pointer<SceneNode> Load(const std::vector<uint8_t>& bytes, int* result = nullptr)
+    {
+        std::unique_ptr<Stream> stream(QyxTest::ReadStream(bytes));
+        Object* object = nullptr;
+        int loaded = stream->ReadObject(object);
+        if (result)
+            *result = loaded;
+        return static_cast<SceneNode*>(object);
+    }
+
+    std::vector<std::string> EffectNames(const SceneNode* node)
+    {
+        std::vector<std::string> names;
+        for (int32_t i = 0; i < node->GetEffectCount(); ++i)
+            names.push_back(node->GetEffect(i)->GetName().GetText());
+        return names;
+    }
+};
+
+}
+
+TEST_F(SceneNodeTest, RecordMatchesGoldenBytes)
+{
+    Pointer<SceneNode> root = new SceneNode(String("r"), 2, 3);
+    TestSceneEffect* effect = new TestSceneEffect(String("e"));
+    root->AttachEffect(effect);
+    Camera* camera = new Camera(String("c"));
+    ASSERT_EQ(root->SetChild(1, camera), 0);
+    Stream stream(0, 256);
+    ASSERT_EQ(stream.WriteObject(root), 0);
+
+    Bytes expected;
+    expected.NewObject(root->GetId(), "Qyx.SceneNode", "r").NodeRecord(-1, QyxTest::IDENTITY_RECORD);
+    expected.I32(1).NewObject(effect->GetId(), "Qyx.TestSceneEffect", "e");
+    expected.I32(2).I32(3).I32(-1);
+    expected.NewObject(camera->GetId(), "Qyx.Camera", "c").NodeRecord(root->GetId(), QyxTest::IDENTITY_RECORD);
+    expected.F32(0.7853982f).F32(0.1f).F32(10000.0f);
+    EXPECT_EQ(QyxTest::Written(stream), expected.data);
+}
+
+TEST_F(SceneNodeTest, EffectListComesBackReversedAndIsSavedReversedAgain)
+{
+    Pointer<SceneNode> node = new SceneNode(String("n"));
+    node->AttachEffect(new TestSceneEffect(String("B")));
+    node->AttachEffect(new TestSceneEffect(String("A")));
+    ASSERT_EQ(EffectNames(node), (std::vector<std::string>{"A", "B"}));
+
+    Pointer<Object> once = QyxTest::RoundTrip(node);
+    ASSERT_TRUE(once);
+    SceneNode* loaded = static_cast<SceneNode*>(once.Get());
+    EXPECT_EQ(EffectNames(loaded), (std::vector<std::string>{"B", "A"}));
+    EXPECT_EQ(loaded->GetEffect(0)->GetOwner(), loaded);
+
+    Pointer<Object> twice = QyxTest::RoundTrip(loaded);
+    ASSERT_TRUE(twice);
+    EXPECT_EQ(EffectNames(static_cast<SceneNode*>(twice.Get())), (std::vector<std::string>{"A", "B"}));
+}
+
+TEST_F(SceneNodeTest, RepeatedOrNullEffectLinksAttachOnce)
+{
+    Bytes bytes;
+    bytes.NewObject(1, "Qyx.SceneNode", "n").NodeRecord(-1, QyxTest::IDENTITY_RECORD);
+    bytes.I32(3).NewObject(2, "Qyx.TestSceneEffect", "e").I32(2).I32(-1);
+    bytes.I32(0).I32(2);
+    int result = -1;
+    Pointer<SceneNode> node = Load(bytes.data, &result);
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(EffectNames(node), (std::vector<std::string>{"e"}));
+    // Loaded with no children: an empty array without room.
+    EXPECT_EQ(node->GetChildCount(), 0);
+    EXPECT_EQ(node->GetChildCapacity(), 0);
+    EXPECT_EQ(node->GetChildGrowthStep(), 2);
+}
+
+TEST_F(SceneNodeTest, DetachTakesOutOneEntryAndLeavesTheOwner)
+{
+    Pointer<SceneNode> node = new SceneNode();
+    Pointer<TestSceneEffect> a = new TestSceneEffect(String("a"));
+    Pointer<TestSceneEffect> b = new TestSceneEffect(String("b"));
+    Pointer<TestSceneEffect> c = new TestSceneEffect(String("c"));
+    Pointer<TestSceneEffect> stranger = new TestSceneEffect(String("x"));
+    node->AttachEffect(c);
+    node->AttachEffect(b);
+    node->AttachEffect(a);
+    node->AttachEffect(b);
+    node->AttachEffect(nullptr);
+    ASSERT_EQ(EffectNames(node), (std::vector<std::string>{"a", "b", "c"}));
+
+    node->DetachEffect(b);
+    EXPECT_EQ(EffectNames(node), (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(b->GetOwner(), node.Get());
+    node->DetachEffect(stranger);
+    EXPECT_EQ(EffectNames(node), (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(b->GetReferences(), 1);
+}
+
+TEST_F(SceneNodeTest, WithoutEffectsChildrenAreDrawnOnceAndNothingIsFlushed)
+{
+    Pointer<SceneNode> node = new SceneNode(String("n"), 3, 1);
+    Triangles* plain = Geometry("plain");
+    Triangles* sorted = Geometry("sorted", true);
+    node->SetChild(0, plain);
+    node->SetChild(2, sorted);
+
+    node->Draw(*renderer);
+
+    EXPECT_EQ(QyxTest::ObjectsOf(*renderer, "DrawIndexed"), (std::vector<const void*>{plain}));
+    ASSERT_EQ(renderer->GetSortedDraws().GetCount(), 1);
+    EXPECT_EQ(renderer->GetSortedDraws()[0].node, sorted);
+}
+
+TEST_F(SceneNodeTest, EachDrawingPassDrawsTheChildrenThenFlushes)
+{
+    Pointer<SceneNode> node = new SceneNode(String("n"), 2, 1);
+    Triangles* plain = Geometry("plain");
+    Triangles* sorted = Geometry("sorted", true);
+    node->SetChild(0, plain);
+    node->SetChild(1, sorted);
+    TestSceneEffect* effect = new TestSceneEffect(String("e"));
+    FixtureTechnique* technique = effect->UseTechnique({0, 1});
+    node->AttachEffect(effect);
+
+    node->Draw(*renderer);
+
+    // The second pass drew itself: nothing more for it.
+    EXPECT_EQ(QyxTest::ObjectsOf(*renderer, "DrawIndexed"), (std::vector<const void*>{plain, sorted}));
+    std::vector<const void*> passes = QyxTest::ObjectsOf(*renderer, "ApplyPass");
+    ASSERT_EQ(passes.size(), 4u);
+    EXPECT_EQ(passes[0], technique->PassAt(0));
+    EXPECT_EQ(passes[3], technique->PassAt(1));
+    EXPECT_EQ(renderer->GetSortedDraws().GetCount(), 0);
+}
+
+TEST_F(SceneNodeTest, EffectsDrawNewestFirstAndDisabledOrEmptyOnesDrawNothing)
+{
+    Pointer<SceneNode> node = new SceneNode(String("n"));
+    Triangles* plain = Geometry("plain");
+    node->SetChild(0, plain);
+    TestSceneEffect* older = new TestSceneEffect(String("older"));
+    TestSceneEffect* newer = new TestSceneEffect(String("newer"));
+    node->AttachEffect(older);
+    node->AttachEffect(newer);
+    node->Draw(*renderer);
+    std::vector<const void*> passes = QyxTest::ObjectsOf(*renderer, "ApplyPass");
+    ASSERT_EQ(passes.size(), 4u);
+    EXPECT_EQ(passes[0], newer->GetCurrentTechnique()->GetPass(0));
+    EXPECT_EQ(passes[2], older->GetCurrentTechnique()->GetPass(0));
+
+    renderer->ClearCalls();
+    older->Disable();
+    newer->Disable();
+    node->Draw(*renderer);
+    EXPECT_EQ(renderer->Count("DrawIndexed"), 0u);
+
+    // An effect with no technique at all has no passes.
+    Pointer<SceneNode> other = new SceneNode(String("o"));
+    other->SetChild(0, Geometry("g"));
+    other->AttachEffect(new SceneNodeEffect());
+    other->Draw(*renderer);
+    EXPECT_EQ(renderer->Count("DrawIndexed"), 0u);
+}
+
+TEST_F(SceneNodeTest, EmptySlotsAreKeptAndSkipped)
+{
+    Pointer<SceneNode> node = new SceneNode(String("n"), 3, 2);
+    Camera* camera = new Camera(String("cam"));
+    node->SetChild(1, camera);
+    // The bound of a node whose only child is a camera is the camera's: the zero sphere at
+    // the origin, wherever the camera is.
+    camera->SetLocalTransform(Transform(Vector3(5, 5, 5), Quaternion(), Vector3(1, 1, 1)));
+    static_cast<SphereBoundingVolume*>(node->GetWorldBound())->SetRadius(9);
+    node->UpdateSubtree(0.0, true);
+    const SphereBoundingVolume* bound = static_cast<const SphereBoundingVolume*>(node->GetWorldBound());
+    EXPECT_EQ(bound->GetCenter(), Vector3(0, 0, 0));
+    EXPECT_EQ(bound->GetRadius(), 0.0f);
+    EXPECT_EQ(camera->GetWorldTransform().translation, Vector3(5, 5, 5));
+    EXPECT_EQ(node->FindObjectByName(String("cam")), camera);
+
+    Pointer<Object> loaded = QyxTest::RoundTrip(node);
+    ASSERT_TRUE(loaded);
+    SceneNode* copy = static_cast<SceneNode*>(loaded.Get());
+    ASSERT_EQ(copy->GetChildCount(), 3);
+    EXPECT_EQ(copy->GetChild(0), nullptr);
+    EXPECT_EQ(copy->GetChild(2), nullptr);
+    ASSERT_NE(copy->GetChild(1), nullptr);
+    EXPECT_EQ(copy->GetChild(1)->GetParent(), copy);
+    copy->UpdateSubtree(0.0, true);
+    copy->Draw(*renderer);
+}
+
+TEST_F(SceneNodeTest, BoundCopiesTheFirstChildAndMergesTheRest)
+{
+    Pointer<SceneNode> node = new SceneNode(String("n"), 3, 2);
+    Pointer<SceneNode> first = new SceneNode(String("first"));
+    Pointer<SceneNode> second = new SceneNode(String("second"));
+    // Two unit spheres four apart: the merge is the sphere of radius 3 between them.
+    static_cast<SphereBoundingVolume*>(first->GetWorldBound())->SetRadius(1);
+    static_cast<SphereBoundingVolume*>(second->GetWorldBound())->SetCentre(Vector3(4, 0, 0));
+    static_cast<SphereBoundingVolume*>(second->GetWorldBound())->SetRadius(1);
+    node->SetChild(0, first);
+    node->SetChild(2, second);
+    static_cast<SphereBoundingVolume*>(node->GetWorldBound())->SetRadius(100);
+    node->RefreshWorldBound();
+    const SphereBoundingVolume* bound = static_cast<const SphereBoundingVolume*>(node->GetWorldBound());
+    EXPECT_EQ(bound->GetCenter(), Vector3(2, 0, 0));
+    EXPECT_EQ(bound->GetRadius(), 3.0f);
+
+    // Without children the bound keeps what it had.
+    Pointer<SceneNode> empty = new SceneNode(String("e"), 0, 1);
+    static_cast<SphereBoundingVolume*>(empty->GetWorldBound())->SetRadius(7);
+    empty->RefreshWorldBound();
+    EXPECT_EQ(static_cast<const SphereBoundingVolume*>(empty->GetWorldBound())->GetRadius(), 7.0f);
+}
+
+TEST_F(SceneNodeTest, UpdateRunsEffectsBeforeChildren)
+{
+    Pointer<SceneNode> node = new SceneNode(String("n"));
+    SceneNode* child = new SceneNode(String("child"));
+    node->SetChild(0, child);
+    node->SetLocalTransform(Transform(Vector3(1, 0, 0), Quaternion(), Vector3(1, 1, 1)));
+    child->SetLocalTransform(Transform(Vector3(0, 2, 0), Quaternion(), Vector3(1, 1, 1)));
+    node->UpdateSubtree(0.5, true);
+    EXPECT_EQ(child->GetWorldTransform().translation, Vector3(1, 2, 0));
+}
+
+TEST_F(SceneNodeTest, NodeCannotHoldItselfOrAnAncestor)
+{
+    Pointer<SceneNode> root = new SceneNode(String("root"), 1, 0);
+    SceneNode* middle = new SceneNode(String("middle"));
+    SceneNode* leaf = new SceneNode(String("leaf"));
+    ASSERT_EQ(root->SetChild(0, middle), 0);
+    ASSERT_EQ(middle->SetChild(0, leaf), 0);
+
+    EXPECT_EQ(root->SetChild(0, root), 3);
+    EXPECT_EQ(leaf->AttachChild(root), 3);
+    EXPECT_EQ(leaf->AttachChild(middle), 3);
+    Pointer<Camera> camera = new Camera();
+    EXPECT_EQ(middle->SetChild(5, camera), 3);
+    // Full, and not allowed to grow.
+    EXPECT_EQ(root->AttachChild(camera), 1);
+    EXPECT_EQ(camera->GetParent(), nullptr);
+    EXPECT_EQ(root->GetChild(0), middle);
+
+    // A node held below another one that is not its parent by link: the walk over the
+    // children finds it all the same.
+    Pointer<SceneNode> other = new SceneNode(String("other"));
+    ASSERT_EQ(leaf->AttachChild(other), 0);
+    EXPECT_EQ(other->GetParent(), leaf);
+    EXPECT_EQ(other->AttachChild(root), 3);
+    // It took the leaf's empty slot.
+    EXPECT_EQ(leaf->GetChildCount(), 1);
+    EXPECT_EQ(leaf->GetChild(0), other.Get());
+}
+
+TEST_F(SceneNodeTest, ReleasedChildrenForgetTheirParent)
+{
+    Pointer<Camera> camera = new Camera();
+    {
+        Pointer<SceneNode> node = new SceneNode();
+        node->SetChild(0, camera);
+        EXPECT_EQ(camera->GetParent(), node.Get());
+        node->SetChild(0, nullptr);
+        EXPECT_EQ(camera->GetParent(), nullptr);
+        node->SetChild(0, camera);
+    }
+    EXPECT_EQ(camera->GetParent(), nullptr);
+}
+
+TEST_F(SceneNodeTest, CorruptCountsAndCyclesAreRefused)
+{
+    struct Case
+    {
+        const char* what;
+        Bytes bytes;
+        const char* message;
+    };
+    std::vector<Case> cases;
+    {
+        Bytes b;
+        b.NewObject(1, "Qyx.SceneNode", "n").NodeRecord(-1, QyxTest::IDENTITY_RECORD).I32(0).I32(0x7FFFFFFF).I32(2);
+        cases.push_back({"huge child count", b, "Невозможно загрузить количество дочерних узлов. ID["});
+    }
+    {
+        Bytes b;
+        b.NewObject(1, "Qyx.SceneNode", "n").NodeRecord(-1, QyxTest::IDENTITY_RECORD).I32(-1);
+        cases.push_back({"negative effect count", b, "Невозможно загрузить количество эффектов. ID["});
+    }
+    {
+        Bytes b;
+        b.NewObject(1, "Qyx.SceneNode", "n").NodeRecord(-1, QyxTest::IDENTITY_RECORD).I32(0).I32(1).I32(2).I32(1);
+        cases.push_back({"itself as a child", b, "Невозможно загрузить дочерний узел. ID["});
+    }
+    {
+        Bytes b;
+        b.NewObject(1, "Qyx.SceneNode", "n").NodeRecord(-1, QyxTest::IDENTITY_RECORD).I32(0).I32(1).I32(2);
+        b.NewObject(2, "Qyx.IntBuffer", "").I32(0);
+        cases.push_back({"a buffer as a child", b, "Невозможно загрузить дочерний узел. ID["});
+    }
+    {
+        Bytes b;
+        b.NewObject(1, "Qyx.SceneNode", "n").NodeRecord(-1, QyxTest::IDENTITY_RECORD).I32(1);
+        b.NewObject(2, "Qyx.IntBuffer", "").I32(0);
+        cases.push_back({"a buffer as an effect", b, "Невозможно загрузить эффект. ID["});
+    }
+    {
+        // B names no parent and takes A, which is loading it: A then cannot take B back.
+        Bytes b;
+        b.NewObject(1, "Qyx.SceneNode", "a").NodeRecord(-1, QyxTest::IDENTITY_RECORD).I32(0).I32(1).I32(2);
+        b.NewObject(2, "Qyx.SceneNode", "b").NodeRecord(-1, QyxTest::IDENTITY_RECORD).I32(0).I32(1).I32(2).I32(1);
+        cases.push_back({"a cycle through a child", b, "Невозможно загрузить дочерний узел. ID["});
+    }
+    {
+        // B names A as its parent and takes it as a child.
+        Bytes b;
+        b.NewObject(1, "Qyx.SceneNode", "a").NodeRecord(-1, QyxTest::IDENTITY_RECORD).I32(0).I32(1).I32(2);
+        b.NewObject(2, "Qyx.SceneNode", "b").NodeRecord(1, QyxTest::IDENTITY_RECORD).I32(0).I32(1).I32(2).I32(1);
+        cases.push_back({"a parent as a child", b, "Невозможно загрузить дочерний узел. ID["});
+    }
+    for (const Case& c : cases)
+    {
+        QyxTest::ScopedLogCapture log;
+        int result = 0;
+        Pointer<SceneNode> node = Load(c.bytes.data, &result);
+        EXPECT_NE(result, 0) << c.what;
+        EXPECT_EQ(node.Get(), nullptr) << c.what;
+        EXPECT_TRUE(QyxTest::Logged(log, LOG_ERROR, c.message)) << c.what;
+    }
+}
+
+namespace
+{
+
+// A text of everything a tree holds that the stream carries, effects in list order.
+void Describe(const Node* node, std::ostringstream& out, int depth)
+{
+    out << std::string(static_cast<size_t>(depth) * 2, ' ') << node->GetType()->GetName().GetText() << " "
+        << node->GetName().GetText();
+    const Transform& t = node->GetLocalTransform();
+    out << " t(" << t.translation.x << "," << t.translation.y << "," << t.translation.z << ") s(" << t.scale.x
+        << ") q(" << t.rotation.w << ") b" << node->GetUpdateWorldBound();
+    if (node->IsOfType(Camera::TYPE))
+    {
+        const Camera* camera = static_cast<const Camera*>(node);
+        out << " fov " << camera->GetFieldOfView() << " far " << camera->GetFarDistance();
+    }
+    if (node->IsOfType(Light::TYPE))
+    {
+        const Light* light = static_cast<const Light*>(node);
+        out << " light " << light->lightType << " " << light->diffuse.r << " " << light->angle;
+    }
+    if (node->IsOfType(GeometryNode::TYPE))
+    {
+        const GeometryNode* geometry = static_cast<const GeometryNode*>(node);
+        out << " vertices " << (geometry->GetVertices() ? geometry->GetVertices()->GetQuantity() : -1);
+        out << " effect " << (geometry->GetEffect() ? geometry->GetEffect()->GetName().GetText() : "-");
+        if (geometry->GetVertices() && geometry->GetVertices()->GetQuantity() > 0)
+            out << " v0 " << static_cast<const Vector3*>(geometry->GetVertices()->GetData())[0].x;
+    }
+    if (node->IsOfType(SceneNode::TYPE))
+    {
+        const SceneNode* group = static_cast<const SceneNode*>(node);
+        out << " effects";
+        for (int32_t i = 0; i < group->GetEffectCount(); ++i)
+            out << " " << group->GetEffect(i)->GetName().GetText();
+        out << " growth " << group->GetChildGrowthStep() << "\n";
+        for (int32_t i = 0; i < group->GetChildCount(); ++i)
+        {
+            const Node* child = group->GetChild(i);
+            if (child)
+            {
+                if (child->GetParent() != node)
+                    out << "(wrong parent)";
+                Describe(child, out, depth + 1);
+            }
+            else
+            {
+                out << std::string(static_cast<size_t>(depth + 1) * 2, ' ') << "null\n";
+            }
+        }
+        return;
+    }
+    out << "\n";
+}
+
+std::string Describe(const Node* node)
+{
+    std::ostringstream out;
+    Describe(node, out, 0);
+    return out.str();
+}
+
+}
+
+TEST_F(SceneNodeTest, LargeSceneRoundTripsToTheSameTree)
+{
+    // A few hundred nodes: groups of cameras, lights and geometry, some with two scene
+    // effects (so a single load reverses them), a shared vertex buffer and empty slots.
+    Pointer<SceneNode> root = new SceneNode(String("Root"), 0, 4);
+    Pointer<Vector3Buffer> shared = new Vector3Buffer(4, nullptr);
+    int32_t made = 1;
+    for (int32_t g = 0; g < 20; ++g)
+    {
+        // Slots 0 and 15 stay empty.
+        SceneNode* group = new SceneNode(String(("group" + std::to_string(g)).c_str()), 16, 3);
+        root->AttachChild(group);
+        ++made;
+        if (g % 3 == 0)
+        {
+            group->AttachEffect(new TestSceneEffect(String(("first" + std::to_string(g)).c_str())));
+            group->AttachEffect(new TestSceneEffect(String(("second" + std::to_string(g)).c_str())));
+        }
+        for (int32_t k = 0; k < 14; ++k)
+        {
+            std::string name = "n" + std::to_string(g) + "_" + std::to_string(k);
+            Node* node = nullptr;
+            if (k % 7 == 0)
+            {
+                Camera* camera = new Camera(String(name.c_str()));
+                camera->SetFieldOfView(0.5f + 0.01f * static_cast<float>(k));
+                node = camera;
+            }
+            else if (k % 7 == 1)
+            {
+                Light* light = new Light(k % 4, String(name.c_str()));
+                light->diffuse = ColorRGBA(0.25f * static_cast<float>(g % 4), 0.5f, 1, 1);
+                node = light;
+            }
+            else
+            {
+                Triangles* triangles = new Triangles(String(name.c_str()));
+                if (k % 2 == 0)
+                {
+                    triangles->SetVertices(shared);
+                }
+                else
+                {
+                    Vector3* points = new Vector3[3]{Vector3(static_cast<float>(k), 0, 0), Vector3(0, 1, 0),
+                                                     Vector3(0, 0, 1)};
+                    triangles->SetVertices(new Vector3Buffer(3, points));
+                }
+                triangles->SetIndices(new IntBuffer(3, new int32_t[3]{0, 1, 2}));
+                triangles->SetEffect(new TestGeometryEffect(String(("fx" + name).c_str())));
+                node = triangles;
+            }
+            node->SetLocalTransform(Transform(Vector3(static_cast<float>(g), static_cast<float>(k), 0.5f),
+                                              Quaternion(0, 0, 0.6f, 0.8f), Vector3(1.5f, 1.5f, 1.5f)));
+            node->SetUpdateWorldBound(k % 5 != 0);
+            group->SetChild(k + 1, node);
+            ++made;
+        }
+    }
+    ASSERT_GE(made, 300);
+    root->UpdateSubtree(0.0, true);
+    std::string original = Describe(root);
+
+    std::vector<uint8_t> firstBytes;
+    Pointer<Object> once = QyxTest::RoundTrip(root, &firstBytes);
+    ASSERT_TRUE(once);
+    std::string afterOne = Describe(static_cast<SceneNode*>(once.Get()));
+    EXPECT_NE(afterOne, original);
+    EXPECT_NE(original.find("effects second0 first0"), std::string::npos);
+    EXPECT_NE(afterOne.find("effects first0 second0"), std::string::npos);
+
+    std::vector<uint8_t> secondBytes;
+    Pointer<Object> twice = QyxTest::RoundTrip(once, &secondBytes);
+    ASSERT_TRUE(twice);
+    EXPECT_EQ(Describe(static_cast<SceneNode*>(twice.Get())), original);
+    EXPECT_EQ(firstBytes.size(), secondBytes.size());
+
+    // The shared buffer stays one buffer.
+    SceneNode* group = static_cast<SceneNode*>(static_cast<SceneNode*>(twice.Get())->GetChild(0));
+    EXPECT_EQ(static_cast<GeometryNode*>(group->GetChild(3))->GetVertices(),
+              static_cast<GeometryNode*>(group->GetChild(5))->GetVertices());
+    EXPECT_EQ(group->GetChild(0), nullptr);
+    EXPECT_EQ(group->GetChild(15), nullptr);
+}
