@@ -37,6 +37,13 @@ Light::Light(int32_t lightType_, const String& name)
 {
 }
 
+const float Light::DEVICE_RANGE = 1.8446743e19f;
+
+Vector3 Light::GetDeviceDirection() const
+{
+    return lightType == FIXED_DIRECTIONAL ? Vector3(0.0f, 0.0f, 1.0f) : GetWorldDirection();
+}
+
 Vector3 Light::GetDeviceAttenuation() const
 {
     if (!attenuationEnabled)

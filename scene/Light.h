@@ -37,6 +37,11 @@ public:
     float GetOuterCone() const { return 2.1f * angle; }
     // (constant, linear, quadratic) when attenuation is on, else (1, 0, 0).
     Vector3 GetDeviceAttenuation() const;
+    // Where a directional or spot light shines: (0, 0, 1) for the fixed kind, else the
+    // node's world direction.
+    Vector3 GetDeviceDirection() const;
+    // The square root of the largest float: in effect unlimited.
+    static const float DEVICE_RANGE;
 
     int32_t lightType;
     ColorRGBA ambient;

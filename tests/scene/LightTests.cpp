@@ -69,6 +69,24 @@ TEST_F(LightTest, DeviceConesAndAttenuation)
     EXPECT_EQ(light->GetDeviceAttenuation(), Vector3(3, 4, 5));
 }
 
+TEST_F(LightTest, OnlyTheFixedKindIgnoresTheNodesRotation)
+{
+    // A quarter turn about y points the node's direction along +x.
+    Transform turned(Vector3(), Quaternion(0, 0.70710678f, 0, 0.70710678f), Vector3(1, 1, 1));
+    Pointer<Light> fixed = new Light(Light::FIXED_DIRECTIONAL, String());
+    Pointer<Light> turning = new Light(Light::DIRECTIONAL, String());
+    for (Light* light : {fixed.Get(), turning.Get()})
+    {
+        light->SetLocalTransform(turned);
+        light->UpdateSubtree(0.0, true);
+    }
+    EXPECT_EQ(fixed->GetDeviceDirection(), Vector3(0, 0, 1));
+    Vector3 direction = turning->GetDeviceDirection();
+    EXPECT_NEAR(direction.x, 1, 1e-6);
+    EXPECT_NEAR(direction.z, 0, 1e-6);
+    EXPECT_FLOAT_EQ(Light::DEVICE_RANGE * Light::DEVICE_RANGE, 3.4028235e38f);
+}
+
 TEST_F(LightTest, FactoryMakesTheDefaultLight)
 {
     Object* object = nullptr;
