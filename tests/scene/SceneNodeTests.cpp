@@ -511,3 +511,83 @@ TEST_F(SceneNodeTest, LargeSceneRoundTripsToTheSameTree)
     EXPECT_EQ(group->GetChild(0), nullptr);
     EXPECT_EQ(group->GetChild(15), nullptr);
 }
+
+TEST_F(SceneNodeTest, SaveStopsAtTheFirstFieldThatDoesNotFit)
+{
+    Pointer<SceneNode> node = new SceneNode(String("n"), 1, 2);
+    node->AttachEffect(new TestSceneEffect(String("e")));
+    node->SetChild(0, new Camera(String("c")));
+    Stream full(0, 1024);
+    ASSERT_EQ(full.WriteObject(node), 0);
+    // Offsets in the record: the link header and name take 4 + 17 + 5, the Object data
+    // ends with the controller count, the node record is 4 + 40 + 4 + 1 bytes; the camera
+    // at the end takes 88 bytes with its link.
+    const uint32_t nodeEnd = 4 + (4 + 13) + (4 + 1) + 4 + 49;
+    const uint32_t end = full.GetPosition();
+    struct Case
+    {
+        uint32_t capacity;
+        const char* message;
+    };
+    const Case cases[] = {
+        {nodeEnd, "Невозможно сохранить количество эффектов. Имя[n] ID["},
+        {nodeEnd + 4, "Невозможно сохранить эффект. Имя[n] ID["},
+        {end - 96, "Невозможно сохранить количество дочерних узлов. Имя[n] ID["},
+        {end - 92, "Невозможно сохранить приращение. Имя[n] ID["},
+        {end - 88, "Невозможно сохранить дочерний узел. Имя[n] ID["},
+    };
+    for (const Case& c : cases)
+    {
+        QyxTest::ScopedLogCapture log;
+        Stream stream(c.capacity, 0);
+        EXPECT_NE(stream.WriteObject(node), 0) << c.capacity;
+        EXPECT_TRUE(QyxTest::Logged(log, LOG_ERROR, c.message)) << c.message;
+    }
+}
+
+TEST_F(SceneNodeTest, TruncatedOrDamagedScenesFailWithoutHarm)
+{
+    Pointer<SceneNode> root = new SceneNode(String("Root"), 3, 1);
+    SceneNode* group = new SceneNode(String("group"), 2, 1);
+    root->SetChild(0, group);
+    root->AttachEffect(new TestSceneEffect(String("e")));
+    group->SetChild(0, new Light(Light::SPOT, String("l")));
+    Triangles* mesh = new Triangles(String("m"));
+    mesh->SetVertices(new Vector3Buffer(3, nullptr));
+    mesh->SetIndices(new IntBuffer(3, new int32_t[3]{0, 1, 2}));
+    mesh->SetEffect(new TestGeometryEffect());
+    group->SetChild(1, mesh);
+    root->SetChild(2, new Camera(String("c")));
+    std::vector<uint8_t> bytes;
+    Pointer<Object> copy = QyxTest::RoundTrip(root, &bytes);
+    ASSERT_TRUE(copy);
+
+    for (size_t length = 0; length < bytes.size(); ++length)
+    {
+        std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+        int result = 0;
+        Pointer<SceneNode> node = Load(cut, &result);
+        EXPECT_NE(result, 0) << length;
+        EXPECT_EQ(node.Get(), nullptr) << length;
+    }
+    // Single damaged bytes: whatever loads must be a usable tree.
+    for (size_t at = 0; at < bytes.size(); ++at)
+    {
+        for (uint8_t value : {uint8_t(0x00), uint8_t(0x7F), uint8_t(0xFF)})
+        {
+            std::vector<uint8_t> damaged = bytes;
+            damaged[at] = value;
+            std::unique_ptr<Stream> stream(QyxTest::ReadStream(damaged));
+            Object* loaded = nullptr;
+            int result = stream->ReadObject(loaded);
+            Pointer<Object> object = loaded;
+            if (result == 0 && loaded && loaded->IsOfType(Node::TYPE))
+            {
+                Node* node = static_cast<Node*>(loaded);
+                node->UpdateSubtree(0.0, true);
+                node->CullAndDraw(*renderer);
+                renderer->FlushSortedDraws();
+            }
+        }
+    }
+}
