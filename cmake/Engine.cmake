@@ -25,6 +25,15 @@ function(qyx_add_test name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QYX_SOURCE_DIR=${CMAKE_SOURCE_DIR};QYX_BINARY_DIR=${CMAKE_BINARY_DIR};QYX_SHARED_DIR=${CMAKE_SOURCE_DIR}/../shared")
+  # The engine's start loads the audio library from the program's resource "BASS" 108, so
+  # every Windows test program carries the built library.
+  if(WIN32 AND TARGET qyxaudio)
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}AudioLibrary.rc)
+    file(WRITE ${script} "108 BASS \"${QYX_AUDIO_DLL}\"\n")
+    set_source_files_properties(${script} PROPERTIES OBJECT_DEPENDS ${QYX_AUDIO_DLL})
+    target_sources(${name} PRIVATE ${script})
+    add_dependencies(${name} qyxaudio)
+  endif()
 endfunction()
 
 # qyx_add_fuzzer(name sources...): a libFuzzer target with its kept corpus in
