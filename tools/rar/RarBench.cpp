@@ -108,10 +108,12 @@ Bytes MakeBinary(size_t size, uint32_t seed)
     return data;
 }
 
+#ifndef _WIN32
 int Run(const std::string& command)
 {
     return std::system(command.c_str());
 }
+#endif
 
 }
 
