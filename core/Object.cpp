@@ -85,8 +85,9 @@ int Object::AttachController(Controller* controller)
         LogWarning("Указатель на устанавливаемый контроллер равен 0. Имя[%s] ID[%d]", m_name.GetText(), m_id);
         return 3;
     }
-    // An object controlling itself would own itself through its own list.
-    if (static_cast<Object*>(controller) == this)
+    // An object controlling itself, directly or through the controllers of its controller,
+    // would own itself and make every walk over controllers endless.
+    if (static_cast<Object*>(controller) == this || controller->HasInControllerTree(this))
         return 3;
     ControllerNode* node = new (std::nothrow) ControllerNode;
     if (!node)
@@ -100,6 +101,27 @@ int Object::AttachController(Controller* controller)
     m_controllers = node;
     controller->SetControlledObject(this);
     return 0;
+}
+
+bool Object::HasInControllerTree(const Object* object) const
+{
+    // Iterative: the trees of a hostile stream can be deep. They hold no cycles, since
+    // every attach goes through this test.
+    Array<const Object*> pending(16, 16);
+    pending.Append(this);
+    while (pending.GetCount() > 0)
+    {
+        const Object* current = pending[pending.GetCount() - 1];
+        pending.RemoveAt(pending.GetCount() - 1);
+        for (ControllerNode* node = current->m_controllers; node; node = node->next)
+        {
+            const Object* controller = node->controller.Get();
+            if (controller == object)
+                return true;
+            pending.Append(controller);
+        }
+    }
+    return false;
 }
 
 int Object::RemoveAllControllers()

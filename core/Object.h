@@ -54,6 +54,8 @@ public:
     Controller* GetController(int index) const;
     int AttachController(Controller* controller);
     int RemoveAllControllers();
+    // True when object is among the controllers of this object or of its controllers.
+    bool HasInControllerTree(const Object* object) const;
 
     // The id the next constructed object will get.
     static int32_t PeekNextId();

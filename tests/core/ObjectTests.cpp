@@ -86,6 +86,16 @@ TEST_F(ObjectTest, AttachRefusesNullAndSelf)
     EXPECT_EQ(controller->AttachController(controller), 3);
     EXPECT_EQ(controller->GetControllerCount(), 0);
     EXPECT_EQ(controller->GetReferences(), 1);
+
+    // A cycle through the controllers' own lists is refused too.
+    Pointer<TestController> second = new TestController(String("second"));
+    Pointer<TestController> third = new TestController(String("third"));
+    ASSERT_EQ(controller->AttachController(second), 0);
+    ASSERT_EQ(second->AttachController(third), 0);
+    EXPECT_EQ(third->AttachController(controller), 3);
+    EXPECT_EQ(second->AttachController(controller), 3);
+    EXPECT_EQ(third->GetControllerCount(), 0);
+    EXPECT_EQ(controller->FindObjectByName(String("third")), third.Get());
 }
 
 TEST_F(ObjectTest, LoadRefusesALinkThatIsNotAController)
