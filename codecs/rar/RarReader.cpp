@@ -1,6 +1,5 @@
 #include "codecs/rar/RarReader.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -261,7 +260,7 @@ int32_t Extract(uint8_t** output, uint32_t* produced)
             if (!s_file.dataInside || !PlausibleSize())
                 return 0;
             // Zeroed, so a short stored member never shows stale memory.
-            *output = static_cast<uint8_t*>(std::calloc(s_file.unpackedSize > 0 ? s_file.unpackedSize : 1, 1));
+            *output = new (std::nothrow) uint8_t[s_file.unpackedSize > 0 ? s_file.unpackedSize : 1]();
             if (!*output)
                 return 0;
             *produced = 0;
@@ -363,7 +362,7 @@ int32_t RarGet(uint8_t** data, uint32_t* size, const char* name, RarMemoryArchiv
     s_archive = nullptr;
     if (result != 1)
     {
-        std::free(output);
+        delete[] output;
         return 0;
     }
     *data = output;
@@ -373,7 +372,7 @@ int32_t RarGet(uint8_t** data, uint32_t* size, const char* name, RarMemoryArchiv
 
 void RarFreeData(uint8_t* data)
 {
-    std::free(data);
+    delete[] data;
 }
 
 void RarFreeList(RarEntry* list)

@@ -27,12 +27,14 @@ enum
 int32_t RarList(RarEntry** list, RarMemoryArchive* archive);
 
 // Extracts the member whose name equals name (RarCompareNames). 1 when it was found,
-// decoded and its CRC-32 matched: data is then a block of size bytes (at least one byte is
-// allocated, so an empty member gives a valid block) that the caller frees with
-// RarFreeData. 0 otherwise, with data null and size 0. password may be null; members are
-// never decrypted, so an encrypted member fails its CRC check.
+// decoded and its CRC-32 matched: data is then a block of size bytes made with new
+// uint8_t[] (at least one byte, so an empty member gives a valid block), which the caller
+// owns: MemoryFile::SetSource takes it as it is, RarFreeData frees it otherwise. 0
+// otherwise, with data null and size 0. password may be null; members are never
+// decrypted, so an encrypted member fails its CRC check.
 int32_t RarGet(uint8_t** data, uint32_t* size, const char* name, RarMemoryArchive* archive, const char* password);
 
+// Frees a block that RarGet gave (delete[]).
 void RarFreeData(uint8_t* data);
 
 // Frees every node of a list and its name.
