@@ -231,6 +231,15 @@ int PumpMessages()
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
     {
+        // A quit message belongs to the thread, not to a window, so no window procedure
+        // would see it; it is a close all the same.
+        if (message.message == WM_QUIT && !message.hwnd)
+        {
+            InputEvent event;
+            if (TranslateWindowMessage(message.message, message.wParam, message.lParam, event))
+                InputManager::PostInputEvent(event);
+            continue;
+        }
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }

@@ -225,6 +225,14 @@ TEST_F(SystemWindowTest, ASystemCloseIsNoErrorAtDestruction)
     EXPECT_FALSE(ClassRegistered("Closing Class"));
 }
 
+TEST_F(SystemWindowTest, AQuitMessageIsAClose)
+{
+    Dispatch();
+    PostQuitMessage(3);
+    EXPECT_EQ(Dispatch(), "2,4,0,0;");
+    EXPECT_EQ(Dispatch(), "");
+}
+
 TEST_F(SystemWindowTest, NullWindowStillUnregistersTheClass)
 {
     WindowHandle window = nullptr;
