@@ -103,21 +103,17 @@ int Renderer::CloseWindow()
 int Renderer::CreateRenderWindow(const String& title, WindowHandle hostWindow, bool fullScreen, int32_t colorBits,
                                  int32_t x, int32_t y, int32_t width, int32_t height)
 {
-    // The system window comes with the platform layer.
-    (void)title;
-    (void)hostWindow;
-    (void)fullScreen;
-    (void)colorBits;
-    (void)x;
-    (void)y;
-    (void)width;
-    (void)height;
-    return 1;
+    // A null handle on entry asks for a new top-level or child window, not a parent.
+    WindowHandle window = nullptr;
+    int result = CreateSystemWindow(&window, title, hostWindow, fullScreen, colorBits, x, y, width, height);
+    if (result == 0)
+        m_window = window;
+    return result;
 }
 
 int Renderer::DestroyRenderWindow()
 {
-    return 0;
+    return DestroySystemWindow(m_window);
 }
 
 int Renderer::BeginFrame()

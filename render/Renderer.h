@@ -10,6 +10,7 @@
 #include "core/Pointer.h"
 #include "core/RefCounted.h"
 #include "core/String.h"
+#include "core/SystemWindow.h"
 #include "render/RendererCaps.h"
 #include "render/VideoMode.h"
 
@@ -37,9 +38,6 @@ class Vector2;
 class Vector3Buffer;
 class Vector4Buffer;
 class VertexShader;
-
-// The operating system's window, opaque to the engine.
-typedef void* WindowHandle;
 
 // Blended geometry waiting to be drawn, with its squared distance to the camera.
 struct SortedDraw

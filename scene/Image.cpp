@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "codecs/ImageCodec.h"
 #include "core/CodecManager.h"
 #include "core/File.h"
 #include "core/FileManager.h"
@@ -124,8 +125,8 @@ int Image::LoadFromFile(File* file)
         LogWarning("Не найден кодек для файла при загрузке изображения [%s].", m_name.GetText());
         return 3;
     }
-    // The image codecs' Load(file, image) comes with their base class.
-    if (codec)
+    // The codec manager hands out only image codecs for CODEC_IMAGE.
+    if (static_cast<ImageCodec*>(codec)->Load(file, this) != 0)
     {
         LogError("Неудачна загрузка изображения [%s].", m_name.GetText());
         return 1;

@@ -5,7 +5,11 @@
 #include <vector>
 
 #include "core/EngineFunctions.h"
+#include "core/CodecManager.h"
+#include "core/Directory.h"
 #include "core/File.h"
+#include "core/FileManager.h"
+#include "core/MemoryFile.h"
 #include "core/Stream.h"
 #include "scene/Image.h"
 #include "scene/VolumeImage.h"
@@ -257,4 +261,57 @@ TEST_F(ImageTest, SetDataHandsTheBlockOverAndFreesTheOldOne)
     EXPECT_EQ(image->GetData(), block);
     image->SetData(block);
     EXPECT_EQ(image->GetData()[3], 4);
+}
+
+TEST_F(ImageTest, ANamedImageIsDecodedFromTheFileSystemWhenLoaded)
+{
+    // A 2x1 24-bit BMP: the 54-byte header, then one row of B, G, R pixels padded to 8 bytes.
+    std::vector<uint8_t> bmp = {'B', 'M'};
+    auto put32 = [&bmp](uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bmp.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    };
+    auto put16 = [&bmp](uint16_t value) {
+        bmp.push_back(static_cast<uint8_t>(value));
+        bmp.push_back(static_cast<uint8_t>(value >> 8));
+    };
+    put32(62);
+    put32(0);
+    put32(54);
+    put32(40);
+    put32(2);
+    put32(1);
+    put16(1);
+    put16(24);
+    for (uint32_t value : {0u, 8u, 3780u, 3780u, 0u, 0u})
+        put32(value);
+    bmp.insert(bmp.end(), {30, 20, 10, 60, 50, 40, 0, 0});
+
+    ASSERT_EQ(CodecManager::LoadCodec(String("BMPImageCodec"), nullptr), 0);
+    Directory* archive = new Directory(String("Media.rar2"));
+    MemoryFile* file = new MemoryFile(String("wall.bmp"));
+    uint8_t* block = new uint8_t[bmp.size()];
+    std::memcpy(block, bmp.data(), bmp.size());
+    file->SetSource(block, static_cast<uint32_t>(bmp.size()));
+    ASSERT_EQ(archive->AttachFile(file), 0);
+    ASSERT_EQ(FileManager::GetRoot()->AttachDirectory(archive), 0);
+
+    Pointer<Image> image = new Image;
+    image->SetName(String("wall"));
+    image->SetFileName(String("wall.bmp"));
+    Stream stream(0, 64);
+    ASSERT_EQ(stream.WriteObject(image), 0);
+    stream.SetPosition(0);
+    stream.GetIdTable().RemoveAll();
+    QyxTest::ScopedLogCapture log;
+    Object* object = nullptr;
+    ASSERT_EQ(stream.ReadObject(object), 0);
+    Pointer<Image> loaded = static_cast<Image*>(object);
+    EXPECT_EQ(loaded->GetWidth(), 2);
+    EXPECT_EQ(loaded->GetHeight(), 1);
+    EXPECT_EQ(loaded->GetFormat(), IMAGE_FORMAT_RGB);
+    ASSERT_NE(loaded->GetData(), nullptr);
+    const uint8_t expected[] = {10, 20, 30, 40, 50, 60};
+    EXPECT_EQ(std::memcmp(loaded->GetData(), expected, sizeof(expected)), 0);
+    EXPECT_TRUE(log->Contains(LOG_INFO, "Изображение [wall] загружено."));
 }
