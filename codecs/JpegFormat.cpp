@@ -80,7 +80,7 @@ int DecodeWithLibrary(DecodeJob* job)
 
     // Multi-scan files are read whole here; when their data end early, scans are missing.
     jpeg_start_decompress(&info);
-    if (source->exhausted)
+    if (source->exhausted || error.hitMarker)
         return Truncated(&info, job);
 
     // The picture's top row goes to the image's last row: each scan line is decoded straight
@@ -97,9 +97,11 @@ int DecodeWithLibrary(DecodeJob* job)
         for (JDIMENSION i = 0; i < count; ++i)
             rows[i] = pixels + static_cast<size_t>(info.output_height - 1 - (first + i)) * rowBytes;
         jpeg_read_scanlines(&info, rows, count);
-        // Past the end of the data the library makes up grey rows; they are not the picture.
-        // Running out only while reading ahead for the end marker loses nothing.
-        if (source->exhausted && error.hitMarker)
+        // When a scan's data end early (the file's end, or a marker in their midst) the
+        // library makes up grey rows for the rest of the picture; they are not the picture,
+        // and a small file may claim a huge one. Running out only while reading ahead for
+        // the end marker loses nothing.
+        if (error.hitMarker)
             return Truncated(&info, job);
     }
     jpeg_finish_decompress(&info);

@@ -134,6 +134,19 @@ TEST(JpegFormat, DataThatEndEarlyAreRefusedWithTheLibrarysWarning)
     }
 }
 
+TEST(JpegFormat, AMarkerInTheMidstOfTheScanEndsItAndTheLoad)
+{
+    Bytes file = EncodeJpegReference(MakePicture(64, 64, 3), 64, 64, JCS_COLOUR, 90, false);
+    file.resize(file.size() / 2);
+    file.push_back(0xFF);
+    file.push_back(0xD9);
+    QyxTest::ScopedLogCapture log;
+    PixelBlock block;
+    EXPECT_EQ(Decode(file, block), 1);
+    EXPECT_EQ(block.GetData(), nullptr);
+    EXPECT_TRUE(log->Contains(Qyx::LOG_WARNING, "Файл изображения [test.jpg] обрывается раньше конца данных."));
+}
+
 TEST(JpegFormat, AMissingEndMarkerAloneLosesNoPixels)
 {
     Bytes file = EncodeJpegReference(MakePicture(40, 24, 3), 40, 24, JCS_COLOUR, 90, false);
