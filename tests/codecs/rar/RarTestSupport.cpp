@@ -442,6 +442,36 @@ std::string UnarMissingMessage()
 #endif
 }
 
+namespace
+{
+
+// Folders of archives written for unar, removed when the test program ends.
+class TempFolders
+{
+public:
+    ~TempFolders()
+    {
+        for (const std::string& folder : m_folders)
+            QyxTest::RunCommand("rm -rf '" + folder + "'");
+    }
+    std::string Make(const std::string& tag)
+    {
+        m_folders.push_back(QyxTest::MakeTempDir(tag));
+        return m_folders.back();
+    }
+
+private:
+    std::vector<std::string> m_folders;
+};
+
+TempFolders& Folders()
+{
+    static TempFolders folders;
+    return folders;
+}
+
+}
+
 bool UnarExtract(const std::string& archivePath, int32_t index, Bytes& out)
 {
     // Into a fresh folder: with "-o -" unar reports no failure at all. The member is then
@@ -450,25 +480,25 @@ bool UnarExtract(const std::string& archivePath, int32_t index, Bytes& out)
     std::string folder = QyxTest::MakeTempDir("unar");
     std::string command = "unar -q -f -D -o '" + folder + "' -i '" + archivePath + "' " + std::to_string(index)
                         + " > /dev/null 2>&1";
-    if (QyxTest::RunCommand(command) != 0)
-        return false;
+    bool extracted = QyxTest::RunCommand(command) == 0;
     std::string listPath = folder + ".list";
-    if (QyxTest::RunCommand("find '" + folder + "' -type f > '" + listPath + "'") != 0)
-        return false;
-    Bytes list = QyxTest::ReadFileBytes(listPath);
+    std::string first;
+    if (extracted && QyxTest::RunCommand("find '" + folder + "' -type f > '" + listPath + "'") == 0)
+    {
+        Bytes list = QyxTest::ReadFileBytes(listPath);
+        first.assign(list.begin(), list.end());
+        first = first.substr(0, first.find('\n'));
+    }
+    if (!first.empty())
+        out = QyxTest::ReadFileBytes(first);
     std::remove(listPath.c_str());
-    std::string first(list.begin(), list.end());
-    first = first.substr(0, first.find('\n'));
-    if (first.empty())
-        return false;
-    out = QyxTest::ReadFileBytes(first);
     QyxTest::RunCommand("rm -rf '" + folder + "'");
-    return true;
+    return !first.empty();
 }
 
 std::string WriteTempArchive(const std::string& tag, const Bytes& archive)
 {
-    std::string path = QyxTest::MakeTempDir(tag) + "/" + tag + ".rar";
+    std::string path = Folders().Make(tag) + "/" + tag + ".rar";
     QyxTest::WriteFileBytes(path, archive);
     return path;
 }
