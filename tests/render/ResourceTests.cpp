@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "core/EngineFunctions.h"
+#include "render/Pass.h"
+#include "render/RenderStateBlock.h"
 #include "render/Renderer.h"
 #include "render/RendererResource.h"
 #include "scene/ColorBuffer.h"
@@ -26,6 +28,13 @@ public:
 
 private:
     bool& m_destroyed;
+};
+
+// The smallest drawable pass.
+class TestPass : public Pass
+{
+public:
+    int Apply() override { return 0; }
 };
 
 class ResourceTest : public testing::Test
@@ -246,4 +255,24 @@ TEST_F(ResourceTest, ResourcesUnboundByTheDeviceOutliveTheRendererWithoutTouchin
 
     positions = nullptr;
     texture = nullptr;
+}
+
+TEST_F(ResourceTest, DestroyingARecordedPassReleasesItsBlockAndItsDeclaration)
+{
+    RecordingRenderer* renderer = QyxTest::InstallRecordingRenderer();
+    Pointer<Pass> pass = new TestPass;
+    Pointer<RenderStateBlock> block = pass->GetRenderStateBlock();
+    ASSERT_NE(block, nullptr);
+    // What the device's first draw of a recorded pass binds.
+    renderer->BindResource(block->GetId(), *block, renderer->NewDeviceObject());
+    renderer->BindResource(pass->GetId(), *pass, renderer->NewDeviceObject());
+    ASSERT_EQ(renderer->GetResourceCount(), 2);
+
+    const void* address = pass.Get();
+    pass = nullptr;
+    ASSERT_EQ(renderer->Names(), std::vector<std::string>{"ReleasePass"});
+    EXPECT_EQ(renderer->calls[0].objects[0], address);
+    EXPECT_EQ(renderer->GetResourceCount(), 0);
+    EXPECT_EQ(renderer->GetLiveDeviceObjects(), 0);
+    EXPECT_FALSE(block->IsBound());
 }

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "core/Vector2.h"
+#include "render/Pass.h"
+#include "render/RenderStateBlock.h"
 #include "scene/BaseTexture.h"
 #include "scene/Buffer.h"
 #include "scene/ColorBuffer.h"
@@ -59,7 +61,7 @@ std::string RendererCall::ToString() const
 }
 
 RecordingRenderer::RecordingRenderer()
-    : m_liveObjects(0), m_releasedObjects(0), m_nextSerial(1), m_viewportWidth(640), m_viewportHeight(480),
+    : m_releasedObjects(0), m_nextSerial(1), m_viewportWidth(640), m_viewportHeight(480),
       m_world(true), m_view(true), m_projection(true), m_textureMatrices(8, Matrix4(true))
 {
 }
@@ -120,14 +122,18 @@ void RecordingRenderer::AddMatrix(RendererCall& call, const Matrix4& matrix)
 
 void* RecordingRenderer::NewDeviceObject()
 {
-    ++m_liveObjects;
-    return new DeviceObject{m_nextSerial++};
+    DeviceObject* object = new DeviceObject{m_nextSerial++};
+    m_deviceObjects.insert(object);
+    return object;
 }
 
 void RecordingRenderer::ReleaseDeviceHandle(void* handle)
 {
+    std::set<void*>::iterator found = m_deviceObjects.find(handle);
+    if (found == m_deviceObjects.end())
+        return;
+    m_deviceObjects.erase(found);
     delete static_cast<DeviceObject*>(handle);
-    --m_liveObjects;
     ++m_releasedObjects;
 }
 
@@ -214,7 +220,15 @@ void RecordingRenderer::ReleaseShader(Shader* shader)
 
 void RecordingRenderer::ReleasePass(Pass* pass)
 {
+    // The pass's recorded block goes first, then the pass's own record.
+    Pointer<Renderer> keep = KeepAlive();
     Record("ReleasePass").objects = {pass};
+    if (!pass)
+        return;
+    RenderStateBlock* block = pass->GetRenderStateBlock();
+    if (block)
+        ReleaseResource(block->GetId(), *block);
+    ReleaseResource(pass->GetId(), *pass);
 }
 
 void RecordingRenderer::ReleaseQuery(OcclusionQuery* query)

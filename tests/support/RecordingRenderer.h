@@ -2,6 +2,7 @@
 #define QYX_TESTS_SUPPORT_RECORDINGRENDERER_H
 
 #include <cstddef>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,8 +47,11 @@ public:
 
     // Every upload of dirty data (first uses included), in order.
     std::vector<const void*> uploads;
+    // A fake device object, for tests that bind what the device would bind itself (the
+    // recorded block and declaration of a pass).
+    void* NewDeviceObject();
     // Device objects still alive, and how many were released.
-    int32_t GetLiveDeviceObjects() const { return m_liveObjects; }
+    int32_t GetLiveDeviceObjects() const { return static_cast<int32_t>(m_deviceObjects.size()); }
     int32_t GetReleasedDeviceObjects() const { return m_releasedObjects; }
 
     // How the fake device answers.
@@ -125,10 +129,10 @@ private:
     // or upload again when the data is dirty.
     void UseBuffer(Qyx::Buffer* buffer);
     void UseTexture(Qyx::BaseTexture* texture);
-    void* NewDeviceObject();
     static void AddMatrix(RendererCall& call, const Qyx::Matrix4& matrix);
 
-    int32_t m_liveObjects;
+    // Only what this renderer made is freed here: a test may bind a handle of its own.
+    std::set<void*> m_deviceObjects;
     int32_t m_releasedObjects;
     int32_t m_nextSerial;
     int32_t m_viewportWidth;
