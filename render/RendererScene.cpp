@@ -2,14 +2,15 @@
 
 #include <new>
 
+#include "core/SoundManager.h"
 #include "scene/Camera.h"
 #include "scene/GeometryNode.h"
 
 // The renderer's steps that reach into the scene classes: the frame camera, the current
-// geometry, the enrolled post-update renders, the listener and the sorted draws. The camera
-// and the current geometry are counted references taken here, where their classes are
-// complete; PostUpdateController is built after the renderer, and until its header exists
-// those steps skip the calls into it.
+// geometry, the enrolled post-update renders, the audio listener and the sorted draws. The
+// camera and the current geometry are counted references taken here, where their classes
+// are complete; PostUpdateController is built after the renderer, and until its header
+// exists the enrolled renders are not run.
 
 namespace Qyx
 {
@@ -67,8 +68,15 @@ void Renderer::RunPostUpdates()
 
 void Renderer::OrientListener()
 {
-    // With Camera and the audio library: BASS_Set3DPosition along the camera's world
-    // direction and up vector, then BASS_Apply3D.
+    // The listener turns with the camera; its position is left as it is.
+    if (!m_camera || !BASS_Set3DPosition || !BASS_Apply3D)
+        return;
+    Vector3 direction = m_camera->GetWorldDirection();
+    Vector3 up = m_camera->GetWorldUp();
+    AudioVector front = {direction.x, direction.y, direction.z};
+    AudioVector top = {up.x, up.y, up.z};
+    BASS_Set3DPosition(nullptr, nullptr, &front, &top);
+    BASS_Apply3D();
 }
 
 void Renderer::AddSortedDraw(GeometryNode* node)

@@ -6,9 +6,11 @@
 
 #include "core/EngineFunctions.h"
 #include "core/ModuleManager.h"
+#include "core/SoundManager.h"
 #include "core/StaticModule.h"
 #include "core/Vector2.h"
 #include "render/Renderer.h"
+#include "scene/Camera.h"
 #include "scene/Triangles.h"
 #include "tests/support/RecordingRenderer.h"
 #include "tests/support/TestSupport.h"
@@ -27,6 +29,34 @@ int CreateTestRenderer(Renderer** out)
         return g_createResult;
     *out = new RecordingRenderer;
     return 0;
+}
+
+// Stands in for the audio library's listener calls.
+struct ListenerCalls
+{
+    std::vector<std::string> names;
+    bool positionGiven = true;
+    bool velocityGiven = true;
+    AudioVector front = {0, 0, 0};
+    AudioVector top = {0, 0, 0};
+};
+ListenerCalls g_listener;
+
+AudioBool QYX_AUDIO_CALL RecordSet3DPosition(const AudioVector* position, const AudioVector* velocity,
+                                             const AudioVector* front, const AudioVector* top)
+{
+    g_listener.names.push_back("BASS_Set3DPosition");
+    g_listener.positionGiven = position != nullptr;
+    g_listener.velocityGiven = velocity != nullptr;
+    g_listener.front = *front;
+    g_listener.top = *top;
+    return 1;
+}
+
+AudioBool QYX_AUDIO_CALL RecordApply3D()
+{
+    g_listener.names.push_back("BASS_Apply3D");
+    return 1;
 }
 
 class RendererTest : public testing::Test
@@ -333,4 +363,37 @@ TEST_F(RendererTest, LoadRendererNamesAMissingModuleOrFactory)
     EXPECT_EQ(LoadRenderer(String("CodecOnly")), 3);
     EXPECT_TRUE(log->Contains(LOG_ERROR, "В модуле не найдена функция создания рендерера [CodecOnly]."));
     EXPECT_EQ(GlobalRenderer, nullptr);
+}
+
+TEST_F(RendererTest, TheFrameStartTurnsTheListenerWithTheCamera)
+{
+    // A quarter turn about y: the camera looks along x.
+    Pointer<Camera> camera = new Camera(String("eye"));
+    const float half = std::sqrt(0.5f);
+    camera->SetLocalTransform(Transform(Vector3(1, 2, 3), Quaternion(0, half, 0, half), Vector3(1, 1, 1)));
+    renderer->SetCamera(camera);
+
+    AudioSet3DPositionFunction savedPosition = BASS_Set3DPosition;
+    AudioApply3DFunction savedApply = BASS_Apply3D;
+    BASS_Set3DPosition = &RecordSet3DPosition;
+    BASS_Apply3D = &RecordApply3D;
+    g_listener = ListenerCalls();
+    int result = renderer->BeginFrame();
+    BASS_Set3DPosition = savedPosition;
+    BASS_Apply3D = savedApply;
+
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(g_listener.names, (std::vector<std::string>{"BASS_Set3DPosition", "BASS_Apply3D"}));
+    EXPECT_FALSE(g_listener.positionGiven);
+    EXPECT_FALSE(g_listener.velocityGiven);
+    const Vector3 direction = camera->GetWorldDirection();
+    const Vector3 up = camera->GetWorldUp();
+    EXPECT_NEAR(std::fabs(direction.x), 1.0f, 1e-5f);
+    EXPECT_EQ(g_listener.front.x, direction.x);
+    EXPECT_EQ(g_listener.front.y, direction.y);
+    EXPECT_EQ(g_listener.front.z, direction.z);
+    EXPECT_EQ(g_listener.top.x, up.x);
+    EXPECT_EQ(g_listener.top.y, up.y);
+    EXPECT_EQ(g_listener.top.z, up.z);
+    renderer->EndFrame();
 }
