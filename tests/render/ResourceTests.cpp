@@ -150,6 +150,7 @@ TEST_F(ResourceTest, DestroyingABoundBufferReleasesItsDeviceBufferAndTableEntry)
     EXPECT_EQ(renderer->GetResourceCount(), 0);
     EXPECT_EQ(renderer->GetLiveDeviceObjects(), 0);
     EXPECT_EQ(renderer->GetReleasedDeviceObjects(), 1);
+    EXPECT_EQ(renderer->GetUnknownReleases(), 0);
 
     neverDrawn = nullptr;
     EXPECT_EQ(renderer->calls.size(), 1u);

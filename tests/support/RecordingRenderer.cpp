@@ -61,7 +61,7 @@ std::string RendererCall::ToString() const
 }
 
 RecordingRenderer::RecordingRenderer()
-    : m_releasedObjects(0), m_nextSerial(1), m_viewportWidth(640), m_viewportHeight(480),
+    : m_releasedObjects(0), m_unknownReleases(0), m_nextSerial(1), m_viewportWidth(640), m_viewportHeight(480),
       m_world(true), m_view(true), m_projection(true), m_textureMatrices(8, Matrix4(true))
 {
 }
@@ -131,7 +131,10 @@ void RecordingRenderer::ReleaseDeviceHandle(void* handle)
 {
     std::set<void*>::iterator found = m_deviceObjects.find(handle);
     if (found == m_deviceObjects.end())
+    {
+        ++m_unknownReleases;
         return;
+    }
     m_deviceObjects.erase(found);
     delete static_cast<DeviceObject*>(handle);
     ++m_releasedObjects;

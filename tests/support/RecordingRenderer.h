@@ -27,7 +27,7 @@ struct RendererCall
 
 // A renderer without a device: every virtual slot is recorded, in call order, and the parts
 // of the contract that engine code relies on are kept: buffers and textures get a device
-// object (a heap block, so AddressSanitizer sees leaks and double releases) on first use and
+// object (a heap block, so LeakSanitizer sees one that is never released) on first use and
 // are entered in the resource table, dirty data is "uploaded", the release slots and a lost
 // device release through the base's table, the clear colour is kept, a pop flushes the
 // sorted draws, and the matrices and viewport read back what was set.
@@ -53,6 +53,8 @@ public:
     // Device objects still alive, and how many were released.
     int32_t GetLiveDeviceObjects() const { return static_cast<int32_t>(m_deviceObjects.size()); }
     int32_t GetReleasedDeviceObjects() const { return m_releasedObjects; }
+    // Releases of handles this renderer never made (or made and freed already).
+    int32_t GetUnknownReleases() const { return m_unknownReleases; }
 
     // How the fake device answers.
     int createWindowResult = 0;
@@ -134,6 +136,7 @@ private:
     // Only what this renderer made is freed here: a test may bind a handle of its own.
     std::set<void*> m_deviceObjects;
     int32_t m_releasedObjects;
+    int32_t m_unknownReleases;
     int32_t m_nextSerial;
     int32_t m_viewportWidth;
     int32_t m_viewportHeight;
