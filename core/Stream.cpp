@@ -368,6 +368,14 @@ bool Stream::IsObjectOfType(Object* object, const TypeRecord& type)
     return object->IsOfType(type);
 }
 
+void Stream::Refuse(Object* object)
+{
+    SetFailed();
+    // Inside a graph the object goes with the failed read; an outermost one is nobody's.
+    if (m_readDepth == 0 && object->GetReferences() == 0)
+        Pointer<Object> discard(object);
+}
+
 int Stream::WriteObject(Object* object)
 {
     if (!object)

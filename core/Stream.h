@@ -84,7 +84,7 @@ public:
             return result;
         if (object && !IsObjectOfType(object, T::TYPE))
         {
-            SetFailed();
+            Refuse(object);
             return 1;
         }
         out = static_cast<T*>(object);
@@ -112,6 +112,9 @@ public:
 
 protected:
     static bool IsObjectOfType(Object* object, const class TypeRecord& type);
+    // Fails the stream over a link of the wrong class; a whole graph that nobody holds yet
+    // goes with it.
+    void Refuse(Object* object);
     int Grow();
     // Replaces the buffer with one the stream then owns (a file read at open).
     void SetBuffer(uint8_t* buffer, uint32_t length);

@@ -1,5 +1,8 @@
 #include "scene/Node.h"
 
+#include "codecs/SceneCodec.h"
+#include "core/CodecManager.h"
+#include "core/File.h"
 #include "core/Log.h"
 #include "core/Matrix3.h"
 #include "core/Stream.h"
@@ -194,6 +197,27 @@ int Node::Load(Stream& stream)
         return 2;
     }
     m_worldBound = bound;
+    return 0;
+}
+
+int LoadSceneFromFile(File* file, Object** root)
+{
+    if (!file || !root)
+    {
+        LogWarning("Указатель на файл или сцену равен 0.");
+        return 3;
+    }
+    SceneCodec* codec = static_cast<SceneCodec*>(CodecManager::FindCodecForFile(file, CODEC_SCENE));
+    if (!codec)
+    {
+        LogWarning("Не найден кодек для файла [%s].", file->GetFullPath().GetText());
+        return 3;
+    }
+    if (codec->Load(file, root) != 0)
+    {
+        LogError("Неудачна загрузка сцены из файла [%s].", file->GetFullPath().GetText());
+        return 1;
+    }
     return 0;
 }
 

@@ -74,6 +74,13 @@ protected:
 
 QYX_REGISTER_CLASS(Node)
 
+class File;
+
+// Loads a scene file through the scene codec its extension selects. root receives a plain
+// pointer; the caller keeps it in a Pointer. 0, 1 (the codec failed) or 3 (a null argument
+// or no codec).
+int LoadSceneFromFile(File* file, Object** root);
+
 }
 
 #endif

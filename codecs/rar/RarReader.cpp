@@ -62,6 +62,8 @@ RarMemoryArchive* s_archive = nullptr;
 RarFileHeader s_file;
 RarMainHeader s_main;
 char s_wantedName[RarNameCapacity];
+// The wanted member's place in the listing, or -1 when it is wanted by name.
+int32_t s_wantedIndex = -1;
 char s_password[RarPasswordCapacity];
 RarUnpack s_unpack;
 
@@ -252,9 +254,9 @@ int32_t Extract(uint8_t** output, uint32_t* produced)
     if (!ArchiveTest() || !s_unpack.Allocate())
         return 0;
     bool solid = (s_main.flags & MainSolid) != 0;
-    while (NextFileBlock())
+    for (int32_t index = 0; NextFileBlock(); ++index)
     {
-        bool found = RarCompareNames(s_wantedName, s_file.name) == 0;
+        bool found = s_wantedIndex >= 0 ? index == s_wantedIndex : RarCompareNames(s_wantedName, s_file.name) == 0;
         if (found)
         {
             if (!s_file.dataInside || !PlausibleSize())
@@ -331,18 +333,12 @@ int32_t RarList(RarEntry** list, RarMemoryArchive* archive)
     return count;
 }
 
-int32_t RarGet(uint8_t** data, uint32_t* size, const char* name, RarMemoryArchive* archive, const char* password)
+namespace
 {
-    if (!data || !size)
-        return 0;
-    *data = nullptr;
-    *size = 0;
-    if (!name || !archive)
-        return 0;
-    size_t nameLength = std::strlen(name);
-    if (nameLength >= sizeof(s_wantedName))
-        return 0;
-    std::memcpy(s_wantedName, name, nameLength + 1);
+
+// Extraction of the member chosen by s_wantedName or s_wantedIndex.
+int32_t GetWanted(uint8_t** data, uint32_t* size, RarMemoryArchive* archive, const char* password)
+{
     ClearPassword();
     if (password)
     {
@@ -360,6 +356,7 @@ int32_t RarGet(uint8_t** data, uint32_t* size, const char* name, RarMemoryArchiv
     ClearPassword();
     s_unpack.Free();
     s_archive = nullptr;
+    s_wantedIndex = -1;
     if (result != 1)
     {
         delete[] output;
@@ -368,6 +365,37 @@ int32_t RarGet(uint8_t** data, uint32_t* size, const char* name, RarMemoryArchiv
     *data = output;
     *size = produced;
     return 1;
+}
+
+}
+
+int32_t RarGet(uint8_t** data, uint32_t* size, const char* name, RarMemoryArchive* archive, const char* password)
+{
+    if (!data || !size)
+        return 0;
+    *data = nullptr;
+    *size = 0;
+    if (!name || !archive)
+        return 0;
+    size_t nameLength = std::strlen(name);
+    if (nameLength >= sizeof(s_wantedName))
+        return 0;
+    std::memcpy(s_wantedName, name, nameLength + 1);
+    s_wantedIndex = -1;
+    return GetWanted(data, size, archive, password);
+}
+
+int32_t RarGetAt(uint8_t** data, uint32_t* size, int32_t index, RarMemoryArchive* archive, const char* password)
+{
+    if (!data || !size)
+        return 0;
+    *data = nullptr;
+    *size = 0;
+    if (index < 0 || !archive)
+        return 0;
+    s_wantedName[0] = 0;
+    s_wantedIndex = index;
+    return GetWanted(data, size, archive, password);
 }
 
 void RarFreeData(uint8_t* data)

@@ -35,6 +35,10 @@ int32_t RarList(RarEntry** list, RarMemoryArchive* archive);
 int32_t RarGet(uint8_t** data, uint32_t* size, const char* name, RarMemoryArchive* archive, const char* password);
 
 // Frees a block that RarGet gave (delete[]).
+// The same for the member at a place of RarList's listing (0 first): members whose names
+// differ only in letter case or in "_" against a slash are told apart.
+int32_t RarGetAt(uint8_t** data, uint32_t* size, int32_t index, RarMemoryArchive* archive, const char* password);
+
 void RarFreeData(uint8_t* data);
 
 // Frees every node of a list and its name.

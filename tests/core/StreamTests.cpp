@@ -285,3 +285,17 @@ TEST_F(StreamTest, ControllerCountPastTheDataIsRefused)
     EXPECT_EQ(stream->ReadObject(out), 1);
     EXPECT_EQ(out, nullptr);
 }
+
+TEST_F(StreamTest, LinkOfTheWrongClassIsRefusedAndReleased)
+{
+    Pointer<TestLinkObject> plain = new TestLinkObject(String("plain"));
+    Stream stream(0, 64);
+    ASSERT_EQ(stream.WriteObject(plain), 0);
+    stream.SetPosition(0);
+    stream.GetIdTable().RemoveAll();
+    // The sanitizer build reports the refused object if it is left behind.
+    TestController* controller = nullptr;
+    EXPECT_EQ(stream.ReadObjectOf(controller), 1);
+    EXPECT_EQ(controller, nullptr);
+    EXPECT_EQ(stream.GetState(), 1);
+}
