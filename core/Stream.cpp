@@ -69,14 +69,16 @@ uint32_t Stream::GetBytesLeft() const
     return m_position <= m_length ? m_length - m_position : 0;
 }
 
-int Stream::Grow()
+int Stream::Grow(uint64_t needed)
 {
     if (m_growthStep <= 0)
     {
         LogWarning("Приращение буффера равно 0.");
         return 1;
     }
-    uint64_t length = static_cast<uint64_t>(m_length) + static_cast<uint64_t>(m_growthStep);
+    uint64_t step = static_cast<uint64_t>(m_growthStep);
+    uint64_t steps = (needed - m_length + step - 1) / step;
+    uint64_t length = static_cast<uint64_t>(m_length) + steps * step;
     uint8_t* buffer = length <= 0xFFFFFFFFu ? new (std::nothrow) uint8_t[length] : nullptr;
     if (!buffer)
     {
@@ -98,9 +100,12 @@ int Stream::Write(const void* data, uint32_t count)
         LogWarning("Неправильное состояние потока.");
         return m_state;
     }
-    while (static_cast<uint64_t>(m_position) + count > m_length)
+    uint64_t needed = static_cast<uint64_t>(m_position) + count;
+    if (needed > m_length)
     {
-        m_state = Grow();
+        // All the growth steps the write needs at once: the same capacity as one step per
+        // pass, without copying the buffer once per step.
+        m_state = Grow(needed);
         if (m_state != 0)
         {
             LogWarning("Невозможно записать данные вследствие малого размера буффера.");

@@ -115,7 +115,8 @@ protected:
     // Fails the stream over a link of the wrong class; a whole graph that nobody holds yet
     // goes with it.
     void Refuse(Object* object);
-    int Grow();
+    // Grows the buffer by whole growth steps until it holds needed bytes.
+    int Grow(uint64_t needed);
     // Replaces the buffer with one the stream then owns (a file read at open).
     void SetBuffer(uint8_t* buffer, uint32_t length);
     void FreeBuffer();

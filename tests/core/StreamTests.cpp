@@ -299,3 +299,16 @@ TEST_F(StreamTest, LinkOfTheWrongClassIsRefusedAndReleased)
     EXPECT_EQ(controller, nullptr);
     EXPECT_EQ(stream.GetState(), 1);
 }
+
+TEST_F(StreamTest, LargeWritesGrowInWholeSteps)
+{
+    // 4 MiB in 1 KiB steps: the capacity is still a multiple of the step.
+    std::vector<uint8_t> big(4 * 1024 * 1024 + 5, 0xAB);
+    Stream stream(0, 1024);
+    ASSERT_EQ(stream.Write(big.data(), static_cast<uint32_t>(big.size())), 0);
+    EXPECT_EQ(stream.GetSize(), static_cast<uint32_t>(4 * 1024 * 1024 + 1024));
+    EXPECT_EQ(stream.GetPosition(), big.size());
+    ASSERT_EQ(stream.WriteByte(1), 0);
+    EXPECT_EQ(stream.GetSize(), static_cast<uint32_t>(4 * 1024 * 1024 + 1024));
+    EXPECT_EQ(stream.GetBuffer()[big.size() - 1], 0xAB);
+}
