@@ -70,6 +70,10 @@ qyx_wine_init_prefix() {
       exec {lock}>&-
       return 1
     fi
+    # Without a window manager, Wine waits about 2 s on every destroyed managed window;
+    # unmanaged windows go at once.
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1 {lock}>&-
+    wineserver -w {lock}>&-
     touch "$WINEPREFIX/.qyx-ready"
   fi
   flock -u "$lock"
