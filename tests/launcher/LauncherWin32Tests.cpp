@@ -1,0 +1,443 @@
+// The launcher with its real Win32 calls under Wine: a temporary install folder named in the
+// test prefix's registry, a fake manager in it, and the launcher run in this process (with the
+// message boxes and the copy pauses observed instead of shown or slept) or as kestrin.exe.
+#include "launcher/Launcher.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <direct.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "launcher/ManagerPaths.h"
+#include "launcher/RegistryWin32.h"
+#include "launcher/Win32LauncherPlatform.h"
+#include "tests/support/TestSupport.h"
+
+namespace
+{
+
+const char MANAGER_KEY[] = "Software\\Halvex Software\\Pellator 2";
+const char SLEEP_VARIABLE[] = "KESTRIN_FAKE_MANAGER_SLEEP_MS";
+
+// Sets InstallPath for one test and puts back what was there before.
+class ScopedInstallPath
+{
+public:
+    ScopedInstallPath()
+    {
+        HKEY key;
+        m_keyExisted = RegOpenKeyExA(HKEY_CURRENT_USER, MANAGER_KEY, 0, KEY_READ, &key) == ERROR_SUCCESS;
+        if (m_keyExisted)
+        {
+            BYTE data[1024];
+            DWORD size = sizeof(data);
+            m_hadValue = RegQueryValueExA(key, "InstallPath", nullptr, &m_type, data, &size) == ERROR_SUCCESS;
+            if (m_hadValue)
+                m_data.assign(data, data + size);
+            RegCloseKey(key);
+        }
+    }
+
+    ~ScopedInstallPath()
+    {
+        if (m_hadValue)
+        {
+            HKEY key;
+            if (RegCreateKeyExA(HKEY_CURRENT_USER, MANAGER_KEY, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) == ERROR_SUCCESS)
+            {
+                RegSetValueExA(key, "InstallPath", 0, m_type, m_data.data(), static_cast<DWORD>(m_data.size()));
+                RegCloseKey(key);
+            }
+            return;
+        }
+        Remove();
+        if (!m_keyExisted)
+        {
+            RegDeleteKeyA(HKEY_CURRENT_USER, MANAGER_KEY);
+            // Only goes when nothing else lives under it.
+            RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Halvex Software");
+        }
+    }
+
+    void Set(const std::string& folder)
+    {
+        HKEY key;
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, MANAGER_KEY, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
+        RegSetValueExA(key, "InstallPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                       static_cast<DWORD>(folder.size() + 1));
+        RegCloseKey(key);
+    }
+
+    void Remove()
+    {
+        HKEY key;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, MANAGER_KEY, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS)
+        {
+            RegDeleteValueA(key, "InstallPath");
+            RegCloseKey(key);
+        }
+    }
+
+private:
+    bool m_keyExisted = false;
+    bool m_hadValue = false;
+    DWORD m_type = REG_SZ;
+    std::vector<BYTE> m_data;
+};
+
+struct Message
+{
+    std::string text;
+    std::string caption;
+    Kestrin::MessageIcon icon;
+};
+
+// The real platform, but message boxes are recorded and copy pauses are not slept.
+class ObservedPlatform : public Kestrin::Win32LauncherPlatform
+{
+public:
+    void ShowMessage(const std::string& text, const std::string& caption, Kestrin::MessageIcon icon) override
+    {
+        messages.push_back(Message{text, caption, icon});
+    }
+    void Pause(uint32_t milliseconds) override { pauses.push_back(milliseconds); }
+
+    std::vector<Message> messages;
+    std::vector<uint32_t> pauses;
+};
+
+std::string ReadText(const std::string& path)
+{
+    const std::vector<unsigned char> bytes = QyxTest::ReadFileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool WaitForFile(const std::string& path, uint32_t timeoutMs = 15000)
+{
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    while (!Exists(path))
+    {
+        if (GetTickCount64() > end)
+            return false;
+        Sleep(20);
+    }
+    return true;
+}
+
+void SetManagerSleep(uint32_t milliseconds)
+{
+    SetEnvironmentVariableA(SLEEP_VARIABLE, milliseconds ? std::to_string(milliseconds).c_str() : nullptr);
+}
+
+class LauncherWin32Test : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_managerBytes[0] = QyxTest::ReadFileBytes(KESTRIN_FAKE_MANAGER_1);
+        m_managerBytes[1] = QyxTest::ReadFileBytes(KESTRIN_FAKE_MANAGER_2);
+        ASSERT_FALSE(m_managerBytes[0].empty());
+        ASSERT_FALSE(m_managerBytes[1].empty());
+        ASSERT_NE(m_managerBytes[0], m_managerBytes[1]);
+
+        // A blank in the folder name, as under "Program Files".
+        folder = QyxTest::MakeTempDir("launcher-win32") + "\\Halvex Pellator";
+        for (const char* sub : {"", "\\Data", "\\Data\\settings", "\\Update"})
+            _mkdir((folder + sub).c_str());
+        paths = Kestrin::ManagerPaths::FromInstallFolder(folder);
+        started = folder + "\\Data\\manager-started.txt";
+        ended = folder + "\\Data\\manager-ended.txt";
+        registry.Set(folder);
+        SetManagerSleep(0);
+    }
+
+    void TearDown() override
+    {
+        // No fake manager may outlive its test.
+        if (Exists(started))
+            WaitForFile(ended);
+        SetManagerSleep(0);
+    }
+
+    void InstallManager(int32_t version) { ASSERT_TRUE(QyxTest::WriteFileBytes(paths.manager, m_managerBytes[version - 1])); }
+    void PutUpdate(int32_t version) { ASSERT_TRUE(QyxTest::WriteFileBytes(paths.update, m_managerBytes[version - 1])); }
+    const std::vector<unsigned char>& Manager(int32_t version) const { return m_managerBytes[version - 1]; }
+
+    void WriteSettings(const std::string& ready)
+    {
+        const std::string text =
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Settings>\n  <Update>\n    <ready>" + ready + "</ready>\n  </Update>\n</Settings>\n";
+        ASSERT_TRUE(QyxTest::WriteFileBytes(paths.settings, std::vector<unsigned char>(text.begin(), text.end())));
+    }
+
+    int32_t Run(const std::string& arguments)
+    {
+        return Kestrin::Launcher(platform).Run(("\"C:\\Program Files\\Halvex\\kestrin.scr\" " + arguments).c_str(), arguments);
+    }
+
+    // The started manager's record: version, then its command line.
+    std::string StartedRecord(const std::string& arguments, const char* version) const
+    {
+        return std::string(version) + "\n\"" + paths.manager + "\" " + arguments + "\n";
+    }
+
+    ScopedInstallPath registry;
+    ObservedPlatform platform;
+    std::string folder;
+    Kestrin::ManagerPaths paths;
+    std::string started;
+    std::string ended;
+
+private:
+    std::vector<unsigned char> m_managerBytes[2];
+};
+
+TEST_F(LauncherWin32Test, ReadsTheInstallPathFromTheRegistry)
+{
+    EXPECT_EQ(folder, Kestrin::ReadRegistryString(Kestrin::INSTALL_PATH_VALUE));
+    EXPECT_EQ(folder, Kestrin::ReadRegistryString("HKCU\\Software\\Halvex Software\\Pellator 2\\InstallPath"));
+    EXPECT_EQ("", Kestrin::ReadRegistryString("HKCU\\Software\\Halvex Software\\Pellator 2\\NoSuchValue"));
+    EXPECT_EQ("", Kestrin::ReadRegistryString("HKCU\\Software\\Halvex Software\\No Such Key\\InstallPath"));
+    EXPECT_EQ("", Kestrin::ReadRegistryString("HKCR\\Software\\Halvex Software\\Pellator 2\\InstallPath"));
+}
+
+TEST_F(LauncherWin32Test, TooLongValueReadsAsEmpty)
+{
+    registry.Set(std::string(300, 'x'));
+    EXPECT_EQ("", Kestrin::ReadRegistryString(Kestrin::INSTALL_PATH_VALUE));
+    registry.Set(std::string(254, 'x'));
+    EXPECT_EQ(std::string(254, 'x'), Kestrin::ReadRegistryString(Kestrin::INSTALL_PATH_VALUE));
+}
+
+TEST_F(LauncherWin32Test, ConfigureInstallsTheReadyUpdate)
+{
+    InstallManager(1);
+    PutUpdate(2);
+    WriteSettings("1");
+    EXPECT_EQ(0, Run("/c"));
+    ASSERT_TRUE(WaitForFile(started));
+    EXPECT_EQ(StartedRecord("/c", "2"), ReadText(started));
+    EXPECT_EQ(Manager(2), QyxTest::ReadFileBytes(paths.manager));
+    EXPECT_FALSE(Exists(paths.update));
+    EXPECT_TRUE(platform.messages.empty());
+}
+
+TEST_F(LauncherWin32Test, ReadyZeroOrEmptyInstallsNothing)
+{
+    for (const char* ready : {"0", ""})
+    {
+        InstallManager(1);
+        PutUpdate(2);
+        WriteSettings(ready);
+        EXPECT_EQ(0, Run("/p 1234"));
+        ASSERT_TRUE(WaitForFile(started));
+        ASSERT_TRUE(WaitForFile(ended));
+        EXPECT_EQ(StartedRecord("/p 1234", "1"), ReadText(started)) << "ready: " << ready;
+        EXPECT_TRUE(Exists(paths.update));
+        DeleteFileA(started.c_str());
+        DeleteFileA(ended.c_str());
+    }
+}
+
+TEST_F(LauncherWin32Test, RunWaitsForTheManagerAndInstallsNothing)
+{
+    InstallManager(1);
+    PutUpdate(2);
+    WriteSettings("1");
+    SetManagerSleep(1500);
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(0, Run("/s"));
+    EXPECT_GE(GetTickCount64() - start, 1400u);
+    EXPECT_TRUE(Exists(ended));
+    EXPECT_EQ(StartedRecord("/s", "1"), ReadText(started));
+    EXPECT_EQ(Manager(2), QyxTest::ReadFileBytes(paths.update));
+}
+
+TEST_F(LauncherWin32Test, OtherModesReturnWithoutWaiting)
+{
+    InstallManager(1);
+    SetManagerSleep(4000);
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(0, Run("/c"));
+    EXPECT_LT(GetTickCount64() - start, 3000u);
+    EXPECT_FALSE(Exists(ended));
+    ASSERT_TRUE(WaitForFile(ended));
+}
+
+TEST_F(LauncherWin32Test, HandsTheArgumentsOverUnchanged)
+{
+    InstallManager(1);
+    const std::string arguments = "-P  4242 \"two words\" /x";
+    EXPECT_EQ(0, Run(arguments));
+    ASSERT_TRUE(WaitForFile(started));
+    EXPECT_EQ(StartedRecord(arguments, "1"), ReadText(started));
+}
+
+TEST_F(LauncherWin32Test, UpdateThatIsAFolderIsLeftAlone)
+{
+    InstallManager(1);
+    _mkdir(paths.update.c_str());
+    WriteSettings("1");
+    EXPECT_EQ(0, Run("/c"));
+    ASSERT_TRUE(WaitForFile(started));
+    EXPECT_EQ(StartedRecord("/c", "1"), ReadText(started));
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(paths.update.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_TRUE(platform.messages.empty());
+}
+
+TEST_F(LauncherWin32Test, CopyThatKeepsFailingShowsTheMessageAndStartsTheOldManager)
+{
+    InstallManager(1);
+    PutUpdate(2);
+    WriteSettings("1");
+    // Held open without write sharing: the copy cannot replace it, but it still starts.
+    HANDLE held = CreateFileA(paths.manager.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    const int32_t result = Run("/c");
+    CloseHandle(held);
+
+    EXPECT_EQ(0, result);
+    EXPECT_EQ(std::vector<uint32_t>(100, 250u), platform.pauses);
+    ASSERT_EQ(1u, platform.messages.size());
+    EXPECT_EQ("Unable to copy Pellator.exe", platform.messages[0].text);
+    EXPECT_EQ("Halvex Pellator", platform.messages[0].caption);
+    EXPECT_EQ(Kestrin::MESSAGE_PLAIN, platform.messages[0].icon);
+    ASSERT_TRUE(WaitForFile(started));
+    EXPECT_EQ(StartedRecord("/c", "1"), ReadText(started));
+    EXPECT_EQ(Manager(1), QyxTest::ReadFileBytes(paths.manager));
+    // Kept for the next start.
+    EXPECT_EQ(Manager(2), QyxTest::ReadFileBytes(paths.update));
+}
+
+void ExpectStartFailedMessage(const std::vector<Message>& messages)
+{
+    ASSERT_EQ(1u, messages.size());
+    EXPECT_EQ("Halvex Pellator was installed by the other user.\r\n"
+              "To launch the program you need to login under the other user name\r\n"
+              "or install the manager under the current user name\r\n"
+              "that will not affect operation of the manager.",
+              messages[0].text);
+    EXPECT_EQ("Halvex Pellator", messages[0].caption);
+    EXPECT_EQ(Kestrin::MESSAGE_STOP, messages[0].icon);
+}
+
+TEST_F(LauncherWin32Test, MissingManagerFailsWithTheMessage)
+{
+    EXPECT_EQ(1, Run("/s"));
+    ExpectStartFailedMessage(platform.messages);
+}
+
+TEST_F(LauncherWin32Test, MissingRegistryValueFailsWithTheMessage)
+{
+    InstallManager(1);
+    registry.Remove();
+    EXPECT_EQ(1, Run("/c"));
+    ExpectStartFailedMessage(platform.messages);
+    EXPECT_FALSE(Exists(started));
+}
+
+TEST_F(LauncherWin32Test, RestartEndsTheManagerInstallsTheUpdateAndStartsWithConfigure)
+{
+    // The running manager: a copy elsewhere that would sleep for a minute.
+    const std::string victimFolder = QyxTest::MakeTempDir("launcher-victim");
+    const std::string victim = victimFolder + "\\Pellator.exe";
+    ASSERT_TRUE(QyxTest::WriteFileBytes(victim, Manager(1)));
+    SetManagerSleep(60000);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    std::string line = "\"" + victim + "\"";
+    ASSERT_TRUE(CreateProcessA(victim.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+    CloseHandle(process.hThread);
+    SetManagerSleep(0);
+    ASSERT_TRUE(WaitForFile(victimFolder + "\\manager-started.txt"));
+
+    InstallManager(1);
+    PutUpdate(2);
+    WriteSettings("1");
+    const std::string arguments = "/r " + std::to_string(process.dwProcessId);
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(0, Run(arguments));
+    EXPECT_GE(GetTickCount64() - start, 900u);
+
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, 0));
+    DWORD exitCode = 0;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    EXPECT_EQ(1u, exitCode);
+    CloseHandle(process.hProcess);
+    EXPECT_FALSE(Exists(victimFolder + "\\manager-ended.txt"));
+
+    ASSERT_TRUE(WaitForFile(started));
+    EXPECT_EQ(StartedRecord("/c", "2"), ReadText(started));
+    EXPECT_FALSE(Exists(paths.update));
+}
+
+TEST_F(LauncherWin32Test, RestartOfAProcessThatCannotBeOpenedStillStartsWithConfigure)
+{
+    InstallManager(1);
+    EXPECT_EQ(0, Run("/r 4000000000"));
+    ASSERT_TRUE(WaitForFile(started));
+    EXPECT_EQ(StartedRecord("/c", "1"), ReadText(started));
+}
+
+// kestrin.exe itself, in the modes that show no message box.
+class KestrinProgramTest : public LauncherWin32Test
+{
+protected:
+    // Runs a copy of kestrin.exe from a Windows folder; the exit code, or -1 on a timeout.
+    int64_t RunProgram(const std::string& arguments)
+    {
+        const std::string programFolder = QyxTest::MakeTempDir("launcher-program");
+        const std::string program = programFolder + "\\kestrin.exe";
+        if (!QyxTest::WriteFileBytes(program, QyxTest::ReadFileBytes(KESTRIN_PROGRAM)))
+            return -2;
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION process = {};
+        std::string line = "\"" + program + "\" " + arguments;
+        if (!CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+            return -2;
+        CloseHandle(process.hThread);
+        int64_t result = -1;
+        if (WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0)
+        {
+            DWORD exitCode = 0;
+            GetExitCodeProcess(process.hProcess, &exitCode);
+            result = exitCode;
+        }
+        else
+        {
+            TerminateProcess(process.hProcess, 99);
+        }
+        CloseHandle(process.hProcess);
+        return result;
+    }
+};
+
+TEST_F(KestrinProgramTest, RunModeLivesAsLongAsTheManager)
+{
+    InstallManager(1);
+    SetManagerSleep(1500);
+    EXPECT_EQ(0, RunProgram("/s"));
+    EXPECT_TRUE(Exists(ended));
+    EXPECT_EQ(StartedRecord("/s", "1"), ReadText(started));
+}
+
+TEST_F(KestrinProgramTest, ConfigureInstallsTheUpdateAndPassesItsArguments)
+{
+    InstallManager(1);
+    PutUpdate(2);
+    WriteSettings("1");
+    EXPECT_EQ(0, RunProgram("/c 1234"));
+    ASSERT_TRUE(WaitForFile(started));
+    EXPECT_EQ(StartedRecord("/c 1234", "2"), ReadText(started));
+    EXPECT_FALSE(Exists(paths.update));
+}
+
+}
