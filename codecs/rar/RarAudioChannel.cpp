@@ -23,7 +23,7 @@ void RarAudioChannel::Reset()
     m_lastByte = 0;
 }
 
-uint8_t RarAudioChannel::Decode(uint32_t symbol, int32_t& channelDelta)
+int32_t RarAudioChannel::Predict(int32_t channelDelta)
 {
     ++m_byteCount;
     m_delta[3] = m_delta[2];
@@ -33,9 +33,11 @@ uint8_t RarAudioChannel::Decode(uint32_t symbol, int32_t& channelDelta)
 
     int32_t prediction = 8 * m_lastByte + m_weight[0] * m_delta[0] + m_weight[1] * m_delta[1]
                        + m_weight[2] * m_delta[2] + m_weight[3] * m_delta[3] + m_weight[4] * channelDelta;
-    prediction = (prediction >> 3) & 0xFF;
-    uint32_t value = static_cast<uint32_t>(prediction - static_cast<int32_t>(symbol)) & 0xFF;
+    return (prediction >> 3) & 0xFF;
+}
 
+void RarAudioChannel::Learn(uint32_t symbol, uint32_t value, int32_t& channelDelta)
+{
     int32_t error = static_cast<int8_t>(static_cast<uint8_t>(symbol)) * 8;
     m_error[0] += static_cast<uint32_t>(std::abs(error));
     m_error[1] += static_cast<uint32_t>(std::abs(error - m_delta[0]));
@@ -83,7 +85,22 @@ uint8_t RarAudioChannel::Decode(uint32_t symbol, int32_t& channelDelta)
             }
         }
     }
+}
+
+uint8_t RarAudioChannel::Decode(uint32_t symbol, int32_t& channelDelta)
+{
+    int32_t prediction = Predict(channelDelta);
+    uint32_t value = static_cast<uint32_t>(prediction - static_cast<int32_t>(symbol)) & 0xFF;
+    Learn(symbol, value, channelDelta);
     return static_cast<uint8_t>(value);
+}
+
+uint32_t RarAudioChannel::Encode(uint8_t byte, int32_t& channelDelta)
+{
+    int32_t prediction = Predict(channelDelta);
+    uint32_t symbol = static_cast<uint32_t>(prediction - static_cast<int32_t>(byte)) & 0xFF;
+    Learn(symbol, byte, channelDelta);
+    return symbol;
 }
 
 }

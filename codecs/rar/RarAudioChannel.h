@@ -20,7 +20,13 @@ public:
     // delta shared by all channels: read before, replaced after.
     uint8_t Decode(uint32_t symbol, int32_t& channelDelta);
 
+    // The writer's side: the symbol for a byte, with the same state change as decoding it.
+    uint32_t Encode(uint8_t byte, int32_t& channelDelta);
+
 private:
+    int32_t Predict(int32_t channelDelta);
+    void Learn(uint32_t symbol, uint32_t value, int32_t& channelDelta);
+
     int32_t m_weight[5];
     int32_t m_delta[4];
     int32_t m_lastDelta;

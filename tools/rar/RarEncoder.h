@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/rar/RarAudioPredictor.h"
+#include "codecs/rar/RarAudioChannel.h"
 #include "tools/rar/RarBitWriter.h"
 #include "tools/rar/RarMatchFinder.h"
 
@@ -109,7 +109,7 @@ private:
     bool m_audio;
     uint32_t m_channels;
     uint32_t m_channel;
-    RarAudioPredictor m_predictor[4];
+    Qyx::RarAudioChannel m_predictor[4];
     int32_t m_channelDelta;
 
     // The codes of the tables in force (for the symbols and the next table marker).
