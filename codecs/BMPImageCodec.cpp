@@ -7,7 +7,7 @@
 namespace Qyx
 {
 
-QYX_IMPLEMENT_IMAGE_CODEC_MODULE(BMPImageCodec)
+QYX_IMPLEMENT_CODEC_MODULE(BMPImageCodec)
 
 BMPImageCodec::BMPImageCodec()
     : ImageCodec(String("BMPImageCodec"))

@@ -10,7 +10,7 @@ namespace Qyx
 // images (colour indices, not looked up).
 class BMPImageCodec : public ImageCodec
 {
-    QYX_DECLARE_IMAGE_CODEC_MODULE()
+    QYX_DECLARE_CODEC_MODULE()
 
 public:
     BMPImageCodec();

@@ -7,7 +7,7 @@
 namespace Qyx
 {
 
-QYX_IMPLEMENT_IMAGE_CODEC_MODULE(CUBEImageCodec)
+QYX_IMPLEMENT_CODEC_MODULE(CUBEImageCodec)
 
 CUBEImageCodec::CUBEImageCodec()
     : ImageCodec(String("CUBEImageCodec"))

@@ -9,7 +9,7 @@ namespace Qyx
 // Cube maps: six TGA images back to back in one file, loaded into a VolumeImage of depth 6.
 class CUBEImageCodec : public ImageCodec
 {
-    QYX_DECLARE_IMAGE_CODEC_MODULE()
+    QYX_DECLARE_CODEC_MODULE()
 
 public:
     CUBEImageCodec();

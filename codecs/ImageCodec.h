@@ -76,39 +76,4 @@ private:
 
 }
 
-// The module of a built-in image codec: "CreateCodec" makes the codec, and the registration
-// that puts the module in the module manager goes on the post-initialise list during static
-// initialisation.
-#define QYX_DECLARE_IMAGE_CODEC_MODULE()                                      \
-public:                                                                      \
-    static int CreateCodec(::Qyx::Codec** out);                              \
-    static int RegisterModule();                                             \
-    static bool RegisterPostInitialize();
-
-#define QYX_IMPLEMENT_IMAGE_CODEC_MODULE(X)                                   \
-    int X::CreateCodec(::Qyx::Codec** out)                                   \
-    {                                                                        \
-        if (!out)                                                            \
-            return 3;                                                        \
-        X* codec = new (std::nothrow) X;                                     \
-        if (!codec)                                                          \
-            return 2;                                                        \
-        *out = codec;                                                        \
-        return 0;                                                            \
-    }                                                                        \
-    int X::RegisterModule()                                                  \
-    {                                                                        \
-        return ::Qyx::StaticModule::RegisterBuiltIn(::Qyx::String(#X), ::Qyx::String("CreateCodec"), \
-            reinterpret_cast<::Qyx::ModuleSymbol>(&X::CreateCodec));         \
-    }                                                                        \
-    bool X::RegisterPostInitialize()                                         \
-    {                                                                        \
-        static bool registered = false;                                      \
-        return ::Qyx::RegisterPostInitializeOnce(registered, #X, &X::RegisterModule); \
-    }                                                                        \
-    namespace                                                                \
-    {                                                                        \
-    [[maybe_unused]] const bool QYX_CONCAT(g_registeredModule, X) = X::RegisterPostInitialize(); \
-    }
-
 #endif

@@ -7,7 +7,7 @@
 namespace Qyx
 {
 
-QYX_IMPLEMENT_IMAGE_CODEC_MODULE(JPGImageCodec)
+QYX_IMPLEMENT_CODEC_MODULE(JPGImageCodec)
 
 JPGImageCodec::JPGImageCodec()
     : ImageCodec(String("JPGImageCodec"))

@@ -10,7 +10,7 @@ namespace Qyx
 // Save writes baseline JPEG of quality 50.
 class JPGImageCodec : public ImageCodec
 {
-    QYX_DECLARE_IMAGE_CODEC_MODULE()
+    QYX_DECLARE_CODEC_MODULE()
 
 public:
     JPGImageCodec();

@@ -14,12 +14,10 @@
 namespace Qyx
 {
 
+QYX_IMPLEMENT_CODEC_MODULE(RAR2FileCodec)
+
 namespace
 {
-
-bool g_moduleRegistered = false;
-[[maybe_unused]] const bool g_registerModule =
-    RegisterPostInitializeOnce(g_moduleRegistered, "RAR2FileCodec", &RAR2FileCodec::RegisterModule);
 
 // The position of the last separator of a stored path, or -1.
 int32_t LastSeparator(const char* name)
@@ -214,19 +212,5 @@ int RAR2FileCodec::Save(File* file, Directory* root, const String*)
     return file->Close() != 0 ? 1 : 0;
 }
 
-int RAR2FileCodec::CreateCodec(Codec** out)
-{
-    RAR2FileCodec* codec = new (std::nothrow) RAR2FileCodec;
-    if (!codec)
-        return 2;
-    *out = codec;
-    return 0;
-}
-
-int RAR2FileCodec::RegisterModule()
-{
-    return StaticModule::RegisterBuiltIn(String("RAR2FileCodec"), String("CreateCodec"),
-                                         reinterpret_cast<ModuleSymbol>(&RAR2FileCodec::CreateCodec));
-}
 
 }

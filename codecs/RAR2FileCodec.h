@@ -9,6 +9,8 @@ namespace Qyx
 // Turns a RAR 2.0 archive into a directory tree of memory files, one per member.
 class RAR2FileCodec : public FileCodec
 {
+    QYX_DECLARE_CODEC_MODULE()
+
 public:
     RAR2FileCodec();
 
@@ -16,8 +18,6 @@ public:
     // Archives cannot be written: an empty file is made.
     int Save(File* file, Directory* root, const String* password) override;
 
-    static int CreateCodec(Codec** out);
-    static int RegisterModule();
 };
 
 }

@@ -10,12 +10,7 @@
 namespace Qyx
 {
 
-namespace
-{
-bool g_moduleRegistered = false;
-[[maybe_unused]] const bool g_registerModule =
-    RegisterPostInitializeOnce(g_moduleRegistered, "STRSceneCodec", &STRSceneCodec::RegisterModule);
-}
+QYX_IMPLEMENT_CODEC_MODULE(STRSceneCodec)
 
 STRSceneCodec::STRSceneCodec()
     : SceneCodec(String("STRSceneCodec"))
@@ -82,19 +77,5 @@ int STRSceneCodec::Save(File* file, Object* root)
     return written ? 0 : 1;
 }
 
-int STRSceneCodec::CreateCodec(Codec** out)
-{
-    STRSceneCodec* codec = new (std::nothrow) STRSceneCodec;
-    if (!codec)
-        return 2;
-    *out = codec;
-    return 0;
-}
-
-int STRSceneCodec::RegisterModule()
-{
-    return StaticModule::RegisterBuiltIn(String("STRSceneCodec"), String("CreateCodec"),
-                                         reinterpret_cast<ModuleSymbol>(&STRSceneCodec::CreateCodec));
-}
 
 }

@@ -9,6 +9,8 @@ namespace Qyx
 // Scene files: the engine version that wrote them, then the object stream of the root.
 class STRSceneCodec : public SceneCodec
 {
+    QYX_DECLARE_CODEC_MODULE()
+
 public:
     STRSceneCodec();
 
@@ -17,10 +19,6 @@ public:
 
     // (major * 100 + minor) * 100 + build, in 32-bit two's complement arithmetic.
     static int32_t VersionNumber(const int32_t version[3]);
-
-    // The "CreateCodec" symbol of the built-in module.
-    static int CreateCodec(Codec** out);
-    static int RegisterModule();
 };
 
 }

@@ -7,7 +7,7 @@
 namespace Qyx
 {
 
-QYX_IMPLEMENT_IMAGE_CODEC_MODULE(TGAImageCodec)
+QYX_IMPLEMENT_CODEC_MODULE(TGAImageCodec)
 
 TGAImageCodec::TGAImageCodec()
     : ImageCodec(String("TGAImageCodec"))

@@ -10,7 +10,7 @@ namespace Qyx
 // top row first.
 class TGAImageCodec : public ImageCodec
 {
-    QYX_DECLARE_IMAGE_CODEC_MODULE()
+    QYX_DECLARE_CODEC_MODULE()
 
 public:
     TGAImageCodec();

@@ -4,7 +4,9 @@
 #include <cstdint>
 
 #include "core/Array.h"
+#include "core/EngineFunctions.h"
 #include "core/Named.h"
+#include "core/Object.h"
 #include "core/Pointer.h"
 #include "core/RefCounted.h"
 
@@ -50,5 +52,40 @@ protected:
 };
 
 }
+
+// The module of a built-in codec: "CreateCodec" makes the codec, and the registration
+// that puts the module in the module manager goes on the post-initialise list during static
+// initialisation.
+#define QYX_DECLARE_CODEC_MODULE()                                      \
+public:                                                                      \
+    static int CreateCodec(::Qyx::Codec** out);                              \
+    static int RegisterModule();                                             \
+    static bool RegisterPostInitialize();
+
+#define QYX_IMPLEMENT_CODEC_MODULE(X)                                   \
+    int X::CreateCodec(::Qyx::Codec** out)                                   \
+    {                                                                        \
+        if (!out)                                                            \
+            return 3;                                                        \
+        X* codec = new (std::nothrow) X;                                     \
+        if (!codec)                                                          \
+            return 2;                                                        \
+        *out = codec;                                                        \
+        return 0;                                                            \
+    }                                                                        \
+    int X::RegisterModule()                                                  \
+    {                                                                        \
+        return ::Qyx::StaticModule::RegisterBuiltIn(::Qyx::String(#X), ::Qyx::String("CreateCodec"), \
+            reinterpret_cast<::Qyx::ModuleSymbol>(&X::CreateCodec));         \
+    }                                                                        \
+    bool X::RegisterPostInitialize()                                         \
+    {                                                                        \
+        static bool registered = false;                                      \
+        return ::Qyx::RegisterPostInitializeOnce(registered, #X, &X::RegisterModule); \
+    }                                                                        \
+    namespace                                                                \
+    {                                                                        \
+    [[maybe_unused]] const bool QYX_CONCAT(g_registeredModule, X) = X::RegisterPostInitialize(); \
+    }
 
 #endif
