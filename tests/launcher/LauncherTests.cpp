@@ -2,6 +2,7 @@
 // order, for each switch. The settings file is a real file that TinyXML reads.
 #include "launcher/Launcher.h"
 
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -77,6 +78,8 @@ protected:
         // The install folder text gets "\Data\..." appended: on the host the whole tail is one
         // file name in the temporary folder, on Windows it is real folders.
         platform.installFolder = QyxTest::MakeTempDir("launcher") + "/install";
+        // A folder of an earlier run may come back under the same name (Wine reuses ids).
+        std::remove(Kestrin::ManagerPaths::FromInstallFolder(platform.installFolder).settings.c_str());
 #ifdef _WIN32
         _mkdir(platform.installFolder.c_str());
         _mkdir((platform.installFolder + "\\Data").c_str());
@@ -183,6 +186,8 @@ TEST_F(LauncherTest, NoUpdateWithoutReadySettingsOrFile)
         platform.steps.clear();
         if (ready)
             WriteSettings(ready);
+        else
+            std::remove(paths.settings.c_str());
         platform.regularFiles.insert(paths.update);
         EXPECT_EQ(0, Launcher(platform).Run("kestrin.exe /c", "/c"));
         EXPECT_EQ(std::vector<std::string>{Start("/c")}, platform.steps) << (ready ? ready : "no settings file");

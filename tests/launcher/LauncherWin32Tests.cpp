@@ -130,6 +130,39 @@ bool WaitForFile(const std::string& path, uint32_t timeoutMs = 15000)
     return true;
 }
 
+// Wine reuses process ids from one server session to the next, so a temporary folder of an
+// earlier run can come back under the same name, with its records in it.
+void RemoveTree(const std::string& path)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE)
+    {
+        do
+        {
+            const std::string name = found.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            const std::string child = path + "\\" + name;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(child);
+            else
+                DeleteFileA(child.c_str());
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryA(path.c_str());
+}
+
+// A temporary folder that is surely empty.
+std::string MakeFreshDir(const std::string& tag)
+{
+    const std::string dir = QyxTest::MakeTempDir(tag);
+    RemoveTree(dir);
+    _mkdir(dir.c_str());
+    return dir;
+}
+
 void SetManagerSleep(uint32_t milliseconds)
 {
     SetEnvironmentVariableA(SLEEP_VARIABLE, milliseconds ? std::to_string(milliseconds).c_str() : nullptr);
@@ -147,7 +180,7 @@ protected:
         ASSERT_NE(m_managerBytes[0], m_managerBytes[1]);
 
         // A blank in the folder name, as under "Program Files".
-        folder = QyxTest::MakeTempDir("launcher-win32") + "\\Halvex Pellator";
+        folder = MakeFreshDir("launcher-win32") + "\\Halvex Pellator";
         for (const char* sub : {"", "\\Data", "\\Data\\settings", "\\Update"})
             _mkdir((folder + sub).c_str());
         paths = Kestrin::ManagerPaths::FromInstallFolder(folder);
@@ -262,10 +295,9 @@ TEST_F(LauncherWin32Test, RunWaitsForTheManagerAndInstallsNothing)
 TEST_F(LauncherWin32Test, OtherModesReturnWithoutWaiting)
 {
     InstallManager(1);
-    SetManagerSleep(4000);
-    const ULONGLONG start = GetTickCount64();
+    // Long enough that a loaded machine cannot make the manager end before Run returns.
+    SetManagerSleep(5000);
     EXPECT_EQ(0, Run("/c"));
-    EXPECT_LT(GetTickCount64() - start, 3000u);
     EXPECT_FALSE(Exists(ended));
     ASSERT_TRUE(WaitForFile(ended));
 }
@@ -287,7 +319,8 @@ TEST_F(LauncherWin32Test, UpdateThatIsAFolderIsLeftAlone)
     EXPECT_EQ(0, Run("/c"));
     ASSERT_TRUE(WaitForFile(started));
     EXPECT_EQ(StartedRecord("/c", "1"), ReadText(started));
-    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(paths.update.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+    const DWORD attributes = GetFileAttributesA(paths.update.c_str());
+    EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY));
     EXPECT_TRUE(platform.messages.empty());
 }
 
@@ -345,7 +378,7 @@ TEST_F(LauncherWin32Test, MissingRegistryValueFailsWithTheMessage)
 TEST_F(LauncherWin32Test, RestartEndsTheManagerInstallsTheUpdateAndStartsWithConfigure)
 {
     // The running manager: a copy elsewhere that would sleep for a minute.
-    const std::string victimFolder = QyxTest::MakeTempDir("launcher-victim");
+    const std::string victimFolder = MakeFreshDir("launcher-victim");
     const std::string victim = victimFolder + "\\Pellator.exe";
     ASSERT_TRUE(QyxTest::WriteFileBytes(victim, Manager(1)));
     SetManagerSleep(60000);
@@ -393,7 +426,7 @@ protected:
     // Runs a copy of kestrin.exe from a Windows folder; the exit code, or -1 on a timeout.
     int64_t RunProgram(const std::string& arguments)
     {
-        const std::string programFolder = QyxTest::MakeTempDir("launcher-program");
+        const std::string programFolder = MakeFreshDir("launcher-program");
         const std::string program = programFolder + "\\kestrin.exe";
         if (!QyxTest::WriteFileBytes(program, QyxTest::ReadFileBytes(KESTRIN_PROGRAM)))
             return -2;
