@@ -1,0 +1,633 @@
+#include <gtest/gtest.h>
+
+#include "render/DevicePacking.h"
+#include "render/OcclusionQuery.h"
+#include "render/RenderStateBlock.h"
+#include "scene/CubeTexture.h"
+#include "scene/IntBuffer.h"
+#include "scene/ColorBuffer.h"
+#include "scene/Light.h"
+#include "scene/Vector3Buffer.h"
+#include "tests/render/d3d9/D3D9TestSupport.h"
+#include "tests/support/TestSupport.h"
+
+using namespace Qyx;
+using namespace QyxTest;
+
+namespace
+{
+
+const ColorRGBA RED(1.0f, 0.0f, 0.0f, 1.0f);
+const uint32_t BLUE_ARGB = 0xFF0000FFu;
+
+using Draw = DeviceTest;
+
+TEST_F(Draw, VertexColoursReachThePixels)
+{
+    // One triangle over the left half, red at the top, green at the bottom.
+    Pointer<Triangles> node = MakeTriangles(
+        {Vector3(-1.0f, 1.0f, 0.5f), Vector3(0.0f, 1.0f, 0.5f), Vector3(-1.0f, -1.0f, 0.5f)},
+        {ColorRGBA(1.0f, 0.0f, 0.0f, 1.0f), ColorRGBA(1.0f, 0.0f, 0.0f, 1.0f), ColorRGBA(0.0f, 1.0f, 0.0f, 1.0f)});
+    Attach(node);
+    Pixels pixels;
+    DrawNode(node, &pixels);
+    // Near the top almost all red; three quarters down mostly green (7/8 of the way).
+    EXPECT_TRUE(NearColor(pixels.At(1, 1), 0xFFFF0000u, 8));
+    EXPECT_TRUE(NearColor(pixels.At(1, 56), 0xFF20DF00u, 12));
+    EXPECT_TRUE(NearColor(pixels.At(WIDTH - 1, HEIGHT / 2), BLUE_ARGB));
+}
+
+TEST_F(Draw, ShadersOfTheDeviceLevelDrawVertexColours)
+{
+    Pointer<Triangles> node = MakeQuad(-0.5f, 0.5f, 0.5f, -0.5f, ColorRGBA(0.0f, 1.0f, 0.0f, 1.0f));
+    TestEffect* effect = Attach(node);
+    effect->settings.shaders = true;
+    ScopedLogCapture log;
+    Pixels pixels;
+    DrawNode(node, &pixels);
+    EXPECT_TRUE(NearColor(pixels.At(WIDTH / 2, HEIGHT / 2), 0xFF00FF00u));
+    EXPECT_TRUE(NearColor(pixels.At(2, 2), BLUE_ARGB));
+    for (const LogLine& line : log.Lines())
+        EXPECT_NE(line.level, LOG_ERROR) << line.text;
+    IDirect3DVertexShader9* shader = nullptr;
+    device->GetVertexShader(&shader);
+    if (renderer->GetCaps().vertexShaderLevel == SHADER_LEVEL_NONE)
+    {
+        EXPECT_EQ(shader, nullptr);
+    }
+    else
+    {
+        EXPECT_NE(shader, nullptr);
+    }
+    if (shader)
+        shader->Release();
+}
+
+TEST_F(Draw, ColourChannelsOutsideTheRangeAreClamped)
+{
+    Pointer<Triangles> node = MakeQuad(-1.0f, 1.0f, 1.0f, -1.0f, ColorRGBA(2.0f, -1.0f, 0.5f, 3.0f));
+    Attach(node);
+    Pixels pixels;
+    DrawNode(node, &pixels);
+    EXPECT_TRUE(NearColor(pixels.At(WIDTH / 2, HEIGHT / 2), 0xFFFF007Fu));
+}
+
+TEST_F(Draw, LitMaterialTakesTheLightsColour)
+{
+    // A directional light along +z onto a quad facing -z: N.L = 1.
+    Pointer<Triangles> node = MakeQuad(-1.0f, 1.0f, 1.0f, -1.0f, RED);
+    Vector3* normals = new Vector3[4];
+    for (int i = 0; i < 4; ++i)
+        normals[i] = Vector3(0.0f, 0.0f, -1.0f);
+    node->SetNormals(new Vector3Buffer(4, normals));
+    Pointer<Light> light = new Light(Light::FIXED_DIRECTIONAL, String("sun"));
+    light->diffuse = ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f);
+    light->ambient = ColorRGBA(0.0f, 0.0f, 0.0f, 1.0f);
+    light->specular = ColorRGBA(0.0f, 0.0f, 0.0f, 1.0f);
+    TestEffect* effect = Attach(node);
+    effect->settings.colors = false;
+    effect->settings.normals = true;
+    effect->settings.light = light;
+    effect->settings.states = [](RenderStateBlock& block) {
+        block.diffuse = ColorRGBA(0.0f, 0.5f, 1.0f, 1.0f);
+        block.ambient = ColorRGBA(0.0f, 0.0f, 0.0f, 1.0f);
+    };
+    Pixels pixels;
+    DrawFrame(
+        [&]() {
+            node->Draw(*renderer);
+            // The light went off with the draw, and lighting with the last light.
+            EXPECT_EQ(renderer->GetLights().GetCount(), 0);
+            DWORD lighting = TRUE;
+            device->GetRenderState(D3DRS_LIGHTING, &lighting);
+            EXPECT_EQ(lighting, static_cast<DWORD>(FALSE));
+        },
+        &pixels);
+    EXPECT_TRUE(NearColor(pixels.At(WIDTH / 2, HEIGHT / 2), 0xFF007FFFu, 4));
+}
+
+TEST_F(Draw, BlendingMixesWithTheClearColour)
+{
+    Pointer<Triangles> node = MakeQuad(-1.0f, 1.0f, 1.0f, -1.0f, ColorRGBA(1.0f, 0.0f, 0.0f, 0.5f));
+    TestEffect* effect = Attach(node);
+    effect->settings.states = [](RenderStateBlock& block) {
+        block.alphaBlend = true;
+        block.sourceBlend = BLEND_SOURCE_ALPHA;
+        block.destinationBlend = BLEND_ONE_MINUS_SOURCE_ALPHA;
+    };
+    Pixels pixels;
+    DrawNode(node, &pixels);
+    EXPECT_TRUE(NearColor(pixels.At(WIDTH / 2, HEIGHT / 2), 0xFF7F0080u, 3));
+}
+
+TEST_F(Draw, CullingAndTheMirrorFlag)
+{
+    // Clockwise on screen: kept by the default counter-clockwise culling.
+    Pointer<Triangles> node = MakeQuad(-1.0f, 1.0f, 1.0f, -1.0f, RED);
+    TestEffect* effect = Attach(node);
+    struct Case
+    {
+        bool cull;
+        int32_t cullMode;
+        bool mirror;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {true, CULL_COUNTER_CLOCKWISE, false, true},
+        {true, CULL_CLOCKWISE, false, false},
+        {true, CULL_COUNTER_CLOCKWISE, true, false},
+        {true, CULL_CLOCKWISE, true, true},
+        // The mirror turns the winding over even when the block does not cull.
+        {false, CULL_COUNTER_CLOCKWISE, false, true},
+        {false, CULL_COUNTER_CLOCKWISE, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        effect->settings.states = [&](RenderStateBlock& block) {
+            block.cull = c.cull;
+            block.cullMode = c.cullMode;
+        };
+        effect->SetupPasses();
+        renderer->SetMirror(c.mirror);
+        Pixels pixels;
+        DrawNode(node, &pixels);
+        renderer->SetMirror(false);
+        EXPECT_TRUE(NearColor(pixels.At(WIDTH / 2, HEIGHT / 2), c.drawn ? 0xFFFF0000u : BLUE_ARGB))
+            << "cull " << c.cull << " mode " << c.cullMode << " mirror " << c.mirror;
+    }
+}
+
+
+// Stage 0 reads its texture point-sampled, so texels come out exactly.
+void PointSampled(RenderStateBlock& block)
+{
+    block.stages[0].magnificationFilter = FILTER_NEAREST;
+    block.stages[0].minificationFilter = FILTER_NEAREST;
+    block.stages[0].addressU = ADDRESS_CLAMP;
+    block.stages[0].addressV = ADDRESS_CLAMP;
+}
+
+TEST_F(Draw, TexturedQuadShowsThePictureUpright)
+{
+    // Stored bottom row first: red, green at the bottom; blue, white at the top.
+    Pointer<Texture> texture = new Texture(
+        String("picture"), MakeImage(2, 2, IMAGE_FORMAT_RGB, {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255}), 0);
+    Pointer<Triangles> node = MakeQuad(-1.0f, 1.0f, 1.0f, -1.0f, ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f));
+    TestEffect* effect = Attach(node);
+    effect->settings.textures = {texture};
+    effect->settings.texCoordSets = {0};
+    effect->settings.shaders = true;
+    effect->settings.states = PointSampled;
+    Pixels pixels;
+    DrawNode(node, &pixels);
+    EXPECT_TRUE(NearColor(pixels.At(8, HEIGHT - 8), 0xFFFF0000u));
+    EXPECT_TRUE(NearColor(pixels.At(WIDTH - 8, HEIGHT - 8), 0xFF00FF00u));
+    EXPECT_TRUE(NearColor(pixels.At(8, 8), 0xFF0000FFu));
+    EXPECT_TRUE(NearColor(pixels.At(WIDTH - 8, 8), 0xFFFFFFFFu));
+    // Two levels: the device made the whole chain, the texture knows.
+    EXPECT_EQ(texture->GetMipLevels(), 2);
+    EXPECT_FALSE(texture->IsDirty());
+}
+
+TEST_F(Draw, CubeTextureIsSampledByDirection)
+{
+    const std::vector<uint32_t> faces = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF};
+    Pointer<CubeTexture> cube = new CubeTexture(String("sky"), MakeCubeImage(4, faces), 0);
+    // The left half looks along +X, the right half along -Z.
+    Pointer<Triangles> left = MakeQuad(-1.0f, 1.0f, 0.0f, -1.0f, ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f));
+    Pointer<Triangles> right = MakeQuad(0.0f, 1.0f, 1.0f, -1.0f, ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f));
+    const Vector3 directions[2] = {Vector3(1.0f, 0.0f, 0.0f), Vector3(0.0f, 0.0f, -1.0f)};
+    Triangles* nodes[2] = {left, right};
+    for (int n = 0; n < 2; ++n)
+    {
+        Vector3* coordinates = new Vector3[4];
+        for (int i = 0; i < 4; ++i)
+            coordinates[i] = directions[n];
+        nodes[n]->SetTexCoords(0, new Vector3Buffer(4, coordinates));
+        TestEffect* effect = Attach(nodes[n]);
+        effect->settings.textures = {cube};
+        effect->settings.texCoordSets = {0};
+        effect->settings.states = PointSampled;
+    }
+    Pixels pixels;
+    DrawFrame(
+        [&]() {
+            left->Draw(*renderer);
+            right->Draw(*renderer);
+        },
+        &pixels);
+    EXPECT_TRUE(NearColor(pixels.At(WIDTH / 4, HEIGHT / 2), 0xFFFF0000u));
+    EXPECT_TRUE(NearColor(pixels.At(3 * WIDTH / 4, HEIGHT / 2), 0xFF00FFFFu));
+    EXPECT_FALSE(cube->IsDirty());
+    EXPECT_EQ(cube->GetMipLevels(), 3);
+}
+
+TEST_F(Draw, RenderToTextureThenSampleIt)
+{
+    Pointer<Texture> target = new Texture(String("target"), new Image(String(""), IMAGE_FORMAT_RGB, 16, 16), 1);
+    // Red over the target's left half, drawn while the target is pushed.
+    Pointer<Triangles> half = MakeQuad(-1.0f, 1.0f, 0.0f, -1.0f, RED);
+    Attach(half);
+    Pointer<Triangles> screen = MakeQuad(-1.0f, 1.0f, 1.0f, -1.0f, ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f));
+    TestEffect* effect = Attach(screen);
+    effect->settings.textures = {target};
+    effect->settings.texCoordSets = {0};
+    effect->settings.shaders = true;
+    effect->settings.states = PointSampled;
+    Pixels pixels;
+    DrawFrame(
+        [&]() {
+            renderer->PushTextureTarget(target);
+            EXPECT_EQ(renderer->GetViewportWidth(), 16);
+            EXPECT_EQ(renderer->GetViewportHeight(), 16);
+            // Reading the target while drawing into it is refused: the stage keeps its texture.
+            renderer->SetTexture(target, 0);
+            IDirect3DBaseTexture9* stage = reinterpret_cast<IDirect3DBaseTexture9*>(1);
+            device->GetTexture(0, &stage);
+            EXPECT_EQ(stage, nullptr);
+            renderer->Clear(CLEAR_COLOR | CLEAR_DEPTH, ColorRGBA(0.0f, 1.0f, 0.0f, 1.0f), 1.0f, 0);
+            half->Draw(*renderer);
+            renderer->PushTextureTarget(nullptr);
+            EXPECT_EQ(renderer->GetViewportWidth(), WIDTH);
+            EXPECT_EQ(renderer->GetViewportHeight(), HEIGHT);
+            screen->Draw(*renderer);
+        },
+        &pixels);
+    EXPECT_TRUE(NearColor(pixels.At(8, HEIGHT / 2), 0xFFFF0000u));
+    EXPECT_TRUE(NearColor(pixels.At(WIDTH - 8, HEIGHT / 2), 0xFF00FF00u));
+    // The renderer's clear colour is that of the last clear of colour, the target's.
+    EXPECT_EQ(renderer->GetClearColor(), ColorRGBA(0.0f, 1.0f, 0.0f, 1.0f));
+}
+
+TEST_F(Draw, TextureUsedOrdinarilyIsMadeAgainAsATarget)
+{
+    Pointer<Texture> texture =
+        new Texture(String("both"), MakeImage(2, 2, IMAGE_FORMAT_RGB, std::vector<uint8_t>(12, 200)), 0);
+    DrawFrame([&]() {
+        renderer->SetTexture(texture, 0);
+        IDirect3DTexture9* ordinary = static_cast<IDirect3DTexture9*>(texture->GetHandle());
+        ASSERT_NE(ordinary, nullptr);
+        D3DSURFACE_DESC desc;
+        ordinary->GetLevelDesc(0, &desc);
+        EXPECT_EQ(desc.Usage & D3DUSAGE_RENDERTARGET, 0u);
+        EXPECT_EQ(desc.Pool, D3DPOOL_MANAGED);
+
+        renderer->PushTextureTarget(texture);
+        IDirect3DTexture9* target = static_cast<IDirect3DTexture9*>(texture->GetHandle());
+        ASSERT_NE(target, nullptr);
+        target->GetLevelDesc(0, &desc);
+        EXPECT_NE(desc.Usage & D3DUSAGE_RENDERTARGET, 0u);
+        EXPECT_EQ(texture->GetMipLevels(), 1);
+        EXPECT_EQ(renderer->GetViewportWidth(), 2);
+        renderer->PushTextureTarget(nullptr);
+    });
+}
+
+TEST_F(Draw, DepthTextureHoldsDepthBetweenPushes)
+{
+    Pointer<Texture> depth = new Texture(String("shadow"), nullptr, 0);
+    Pointer<Triangles> nearQuad = MakeQuad(-1.0f, 1.0f, 0.0f, -1.0f, RED, 0.2f);
+    Attach(nearQuad);
+    Pointer<Triangles> farQuad = MakeQuad(-1.0f, 1.0f, 1.0f, -1.0f, ColorRGBA(0.0f, 1.0f, 0.0f, 1.0f), 0.8f);
+    Attach(farQuad);
+    Pixels pixels;
+    DrawFrame(
+        [&]() {
+            IDirect3DSurface9* original = nullptr;
+            device->GetDepthStencilSurface(&original);
+
+            renderer->PushDepthTarget(depth, 2.0f, 1.5f);
+            // The image was made for the viewport; the texture is the device's depth format.
+            ASSERT_NE(depth->GetImage(), nullptr);
+            EXPECT_EQ(depth->GetImage()->GetFormat(), IMAGE_FORMAT_DEPTH_TARGET);
+            EXPECT_EQ(depth->GetImage()->GetWidth(), WIDTH);
+            IDirect3DTexture9* texture = static_cast<IDirect3DTexture9*>(depth->GetHandle());
+            ASSERT_NE(texture, nullptr);
+            IDirect3DSurface9* level = nullptr;
+            IDirect3DSurface9* current = nullptr;
+            texture->GetSurfaceLevel(0, &level);
+            device->GetDepthStencilSurface(&current);
+            EXPECT_EQ(current, level);
+            D3DSURFACE_DESC desc;
+            level->GetDesc(&desc);
+            EXPECT_EQ(desc.Format, D3DFMT_D24S8);
+            level->Release();
+            current->Release();
+            DWORD bias = 0;
+            DWORD slope = 0;
+            device->GetRenderState(D3DRS_DEPTHBIAS, &bias);
+            device->GetRenderState(D3DRS_SLOPESCALEDEPTHBIAS, &slope);
+            EXPECT_EQ(bias, DevicePacking::FloatBits(2.0f * 5.9604652e-8f));
+            EXPECT_EQ(slope, DevicePacking::FloatBits(1.5f));
+
+            renderer->Clear(CLEAR_DEPTH, clearColor, 1.0f, 0);
+            nearQuad->Draw(*renderer);
+            renderer->PushDepthTarget(nullptr, 0.0f, 0.0f);
+            device->GetDepthStencilSurface(&current);
+            EXPECT_EQ(current, original);
+            current->Release();
+            original->Release();
+            device->GetRenderState(D3DRS_DEPTHBIAS, &bias);
+            device->GetRenderState(D3DRS_SLOPESCALEDEPTHBIAS, &slope);
+            EXPECT_EQ(bias, 0u);
+            EXPECT_EQ(slope, 0u);
+
+            // The far quad is hidden where the depth texture holds the near one.
+            renderer->PushDepthTarget(depth, 0.0f, 0.0f);
+            farQuad->Draw(*renderer);
+            renderer->PushDepthTarget(nullptr, 0.0f, 0.0f);
+        },
+        &pixels);
+    EXPECT_TRUE(NearColor(pixels.At(8, HEIGHT / 2), 0xFFFF0000u));
+    EXPECT_TRUE(NearColor(pixels.At(WIDTH - 8, HEIGHT / 2), 0xFF00FF00u));
+}
+
+TEST_F(Draw, PassIsRecordedAgainAfterSetup)
+{
+    Pointer<Triangles> node = MakeQuad(-1.0f, 1.0f, 1.0f, -1.0f, ColorRGBA(1.0f, 0.0f, 0.0f, 0.5f));
+    TestEffect* effect = Attach(node);
+    Pixels pixels;
+    DrawNode(node, &pixels);
+    EXPECT_TRUE(NearColor(pixels.At(WIDTH / 2, HEIGHT / 2), 0xFFFF0000u));
+    TestPass* pass = effect->GetTestPass();
+    ASSERT_NE(pass, nullptr);
+    EXPECT_FALSE(pass->IsDirty());
+    const int32_t resources = renderer->CountResources();
+
+    // The same pass again replays what it recorded.
+    DrawNode(node, &pixels);
+    EXPECT_EQ(renderer->CountResources(), resources);
+
+    effect->settings.states = [](RenderStateBlock& block) {
+        block.alphaBlend = true;
+        block.sourceBlend = BLEND_SOURCE_ALPHA;
+        block.destinationBlend = BLEND_ONE_MINUS_SOURCE_ALPHA;
+    };
+    effect->SetupPasses();
+    EXPECT_TRUE(pass->IsDirty());
+    DrawNode(node, &pixels);
+    EXPECT_TRUE(NearColor(pixels.At(WIDTH / 2, HEIGHT / 2), 0xFF7F0080u));
+    EXPECT_FALSE(pass->IsDirty());
+    // The old block and declaration went; the new ones took their places.
+    EXPECT_EQ(renderer->CountResources(), resources);
+}
+
+TEST_F(Draw, ReplayRestoresTheRecordedDeviceState)
+{
+    Pointer<Triangles> node = MakeQuad(-1.0f, 1.0f, 1.0f, -1.0f, RED);
+    TestEffect* effect = Attach(node);
+    effect->settings.viewportOrigin = Vector2(8.0f, 4.0f);
+    effect->settings.viewportSize = Vector2(32.0f, 16.0f);
+    effect->settings.states = [](RenderStateBlock& block) {
+        block.alphaTest = true;
+        block.alphaReference = 7;
+        block.alphaFunction = COMPARE_GREATER;
+        block.depthFunction = COMPARE_ALWAYS;
+        block.stages[2].minificationFilter = FILTER_NEAREST_LINEAR_MIP;
+        block.stages[2].addressV = ADDRESS_BORDER;
+    };
+    DrawNode(node);
+
+    // Something else changes the device in between.
+    device->SetRenderState(D3DRS_ALPHAREF, 200);
+    device->SetRenderState(D3DRS_ZFUNC, D3DCMP_NEVER);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    device->SetSamplerState(2, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    device->SetSamplerState(2, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+    D3DVIEWPORT9 full = {0, 0, WIDTH, HEIGHT, 0.0f, 1.0f};
+    device->SetViewport(&full);
+
+    DrawFrame([&]() {
+        node->Draw(*renderer);
+        DWORD value = 0;
+        device->GetRenderState(D3DRS_ALPHATESTENABLE, &value);
+        EXPECT_EQ(value, static_cast<DWORD>(TRUE));
+        device->GetRenderState(D3DRS_ALPHAREF, &value);
+        EXPECT_EQ(value, 7u);
+        device->GetRenderState(D3DRS_ALPHAFUNC, &value);
+        EXPECT_EQ(value, static_cast<DWORD>(D3DCMP_GREATER));
+        device->GetRenderState(D3DRS_ZFUNC, &value);
+        EXPECT_EQ(value, static_cast<DWORD>(D3DCMP_ALWAYS));
+        device->GetTextureStageState(0, D3DTSS_COLOROP, &value);
+        EXPECT_EQ(value, static_cast<DWORD>(D3DTOP_SELECTARG1));
+        device->GetTextureStageState(0, D3DTSS_COLORARG1, &value);
+        EXPECT_EQ(value, static_cast<DWORD>(D3DTA_DIFFUSE));
+        device->GetSamplerState(2, D3DSAMP_MINFILTER, &value);
+        EXPECT_EQ(value, static_cast<DWORD>(D3DTEXF_POINT));
+        device->GetSamplerState(2, D3DSAMP_MIPFILTER, &value);
+        EXPECT_EQ(value, static_cast<DWORD>(D3DTEXF_LINEAR));
+        device->GetSamplerState(2, D3DSAMP_ADDRESSV, &value);
+        EXPECT_EQ(value, static_cast<DWORD>(D3DTADDRESS_BORDER));
+        D3DVIEWPORT9 viewport;
+        device->GetViewport(&viewport);
+        EXPECT_EQ(viewport.X, 8u);
+        EXPECT_EQ(viewport.Y, 4u);
+        EXPECT_EQ(viewport.Width, 32u);
+        EXPECT_EQ(viewport.Height, 16u);
+    });
+    EXPECT_EQ(effect->GetTestPass()->applyCount, 2);
+    EXPECT_FALSE(effect->GetTestPass()->IsDirty());
+}
+
+TEST_F(Draw, EmptyDrawPutsItsNewStatesInForceAtOnce)
+{
+    Pointer<Triangles> node = MakeQuad(-1.0f, 1.0f, 1.0f, -1.0f, RED);
+    TestEffect* effect = Attach(node);
+    effect->settings.endWithEmptyDraw = true;
+    effect->settings.states = [](RenderStateBlock& block) {
+        block.cullMode = CULL_CLOCKWISE;
+        block.fog = true;
+    };
+    Pixels pixels;
+    DrawFrame(
+        [&]() {
+            node->Draw(*renderer);
+            DWORD cull = 0;
+            DWORD fog = 0;
+            device->GetRenderState(D3DRS_CULLMODE, &cull);
+            device->GetRenderState(D3DRS_FOGENABLE, &fog);
+            EXPECT_EQ(cull, static_cast<DWORD>(D3DCULL_CW));
+            EXPECT_EQ(fog, static_cast<DWORD>(TRUE));
+        },
+        &pixels);
+    // The pass drew nothing itself, and the node drew nothing for it.
+    EXPECT_TRUE(NearColor(pixels.At(WIDTH / 2, HEIGHT / 2), BLUE_ARGB));
+    EXPECT_FALSE(effect->GetTestPass()->IsDirty());
+    EXPECT_NE(effect->GetTestPass()->GetHandle(), nullptr);
+}
+
+TEST_F(Draw, PassThatNeverDrawsDoesNotSwallowTheNextPass)
+{
+    Pointer<Triangles> silent = MakeQuad(-1.0f, 1.0f, 1.0f, -1.0f, RED);
+    TestEffect* silentEffect = Attach(silent);
+    silentEffect->settings.drawsNothing = true;
+    Pointer<Triangles> node = MakeQuad(-1.0f, 1.0f, 0.0f, -1.0f, ColorRGBA(0.0f, 1.0f, 0.0f, 1.0f));
+    Attach(node);
+    Pixels pixels;
+    DrawFrame(
+        [&]() {
+            silent->Draw(*renderer);
+            node->Draw(*renderer);
+        },
+        &pixels);
+    EXPECT_TRUE(NearColor(pixels.At(8, HEIGHT / 2), 0xFF00FF00u));
+    EXPECT_TRUE(NearColor(pixels.At(WIDTH - 8, HEIGHT / 2), BLUE_ARGB));
+    // The silent pass was never recorded: it tries again next time.
+    EXPECT_TRUE(silentEffect->GetTestPass()->IsDirty());
+}
+
+TEST_F(Draw, StreamThatCannotBeMadeSkipsTheDraw)
+{
+    Pointer<Triangles> node = MakeQuad(-1.0f, 1.0f, 1.0f, -1.0f, RED);
+    // No colours to make a device buffer from.
+    node->SetColors(new ColorBuffer(0, nullptr));
+    TestEffect* effect = Attach(node);
+    Pixels pixels;
+    DrawNode(node, &pixels);
+    EXPECT_TRUE(NearColor(pixels.At(WIDTH / 2, HEIGHT / 2), BLUE_ARGB));
+    TestPass* pass = effect->GetTestPass();
+    EXPECT_TRUE(pass->IsDirty());
+    EXPECT_EQ(pass->GetHandle(), nullptr);
+    EXPECT_EQ(pass->GetRenderStateBlock()->GetHandle(), nullptr);
+
+    ColorRGBA* colors = new ColorRGBA[4];
+    for (int i = 0; i < 4; ++i)
+        colors[i] = ColorRGBA(0.0f, 1.0f, 0.0f, 1.0f);
+    node->SetColors(new ColorBuffer(4, colors));
+    DrawNode(node, &pixels);
+    EXPECT_TRUE(NearColor(pixels.At(WIDTH / 2, HEIGHT / 2), 0xFF00FF00u));
+}
+
+TEST_F(Draw, IndicesThatCannotBeMadeSkipTheDraw)
+{
+    Pointer<Triangles> node = MakeQuad(-1.0f, 1.0f, 1.0f, -1.0f, RED);
+    node->SetIndices(new IntBuffer(0, nullptr));
+    Attach(node);
+    Pixels pixels;
+    DrawNode(node, &pixels);
+    EXPECT_TRUE(NearColor(pixels.At(WIDTH / 2, HEIGHT / 2), BLUE_ARGB));
+}
+
+TEST_F(Draw, NullStreamStillDeclaresItsAttribute)
+{
+    Pointer<Triangles> node = MakeQuad(-1.0f, 1.0f, 1.0f, -1.0f, RED);
+    node->SetColors(nullptr);
+    TestEffect* effect = Attach(node);
+    effect->settings.texCoordSets = {3};
+    DrawNode(node);
+    IDirect3DVertexDeclaration9* declaration = static_cast<IDirect3DVertexDeclaration9*>(
+        effect->GetTestPass()->GetHandle());
+    ASSERT_NE(declaration, nullptr);
+    D3DVERTEXELEMENT9 elements[MAXD3DDECLLENGTH + 1];
+    UINT count = MAXD3DDECLLENGTH + 1;
+    ASSERT_EQ(declaration->GetDeclaration(elements, &count), D3D_OK);
+    // Position, colour, texture coordinates 3, and the end.
+    ASSERT_EQ(count, 4u);
+    EXPECT_EQ(elements[0].Usage, D3DDECLUSAGE_POSITION);
+    EXPECT_EQ(elements[0].Type, D3DDECLTYPE_FLOAT3);
+    EXPECT_EQ(elements[1].Usage, D3DDECLUSAGE_COLOR);
+    EXPECT_EQ(elements[1].Stream, 1);
+    const bool bytes = renderer->GetCaps().pixelShaderLevel == SHADER_LEVEL_NONE;
+    EXPECT_EQ(elements[1].Type, bytes ? D3DDECLTYPE_D3DCOLOR : D3DDECLTYPE_FLOAT4);
+    EXPECT_EQ(elements[2].Usage, D3DDECLUSAGE_TEXCOORD);
+    EXPECT_EQ(elements[2].UsageIndex, 3);
+    EXPECT_EQ(elements[2].Type, D3DDECLTYPE_FLOAT2);
+    IDirect3DVertexBuffer9* stream = reinterpret_cast<IDirect3DVertexBuffer9*>(1);
+    UINT offset = 0;
+    UINT stride = 0;
+    device->GetStreamSource(1, &stream, &offset, &stride);
+    EXPECT_EQ(stream, nullptr);
+}
+
+TEST_F(Draw, TriangleListDrawsEveryThirdIndexWithAllVertices)
+{
+    // 8 vertices, 12 indices: two quads, left and right.
+    Pointer<Triangles> node = MakeTriangles(
+        {Vector3(-1.0f, 1.0f, 0.5f), Vector3(-0.5f, 1.0f, 0.5f), Vector3(-0.5f, -1.0f, 0.5f), Vector3(-1.0f, -1.0f, 0.5f),
+         Vector3(0.5f, 1.0f, 0.5f), Vector3(1.0f, 1.0f, 0.5f), Vector3(1.0f, -1.0f, 0.5f), Vector3(0.5f, -1.0f, 0.5f)},
+        {RED}, {}, {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7});
+    Attach(node);
+    Pixels pixels;
+    DrawNode(node, &pixels);
+    EXPECT_TRUE(NearColor(pixels.At(4, HEIGHT / 2), 0xFFFF0000u));
+    EXPECT_TRUE(NearColor(pixels.At(WIDTH / 2, HEIGHT / 2), BLUE_ARGB));
+    EXPECT_TRUE(NearColor(pixels.At(WIDTH - 4, HEIGHT / 2), 0xFFFF0000u));
+}
+
+TEST_F(Draw, HardwareLightsTakeTheLightsData)
+{
+    Pointer<Light> spot = new Light(Light::SPOT, String("spot"));
+    spot->diffuse = ColorRGBA(0.5f, 0.25f, 1.0f, 1.0f);
+    spot->specular = ColorRGBA(0.0f, 0.0f, 0.0f, 1.0f);
+    spot->ambient = ColorRGBA(0.1f, 0.1f, 0.1f, 1.0f);
+    spot->angle = 0.25f;
+    spot->falloff = 2.0f;
+    spot->attenuationEnabled = false;
+    Transform place;
+    place.translation = Vector3(1.0f, 2.0f, 3.0f);
+    place.isIdentity = false;
+    spot->SetWorldTransform(place);
+    Pointer<Light> point = new Light(Light::POINT, String("point"));
+    point->attenuationEnabled = true;
+    point->attenuationConstant = 0.5f;
+    point->attenuationLinear = 0.25f;
+    point->attenuationQuadratic = 0.125f;
+    point->SetWorldTransform(place);
+
+    DrawFrame([&]() {
+        renderer->GetLights().Append(spot);
+        renderer->EnableLight(spot);
+        renderer->GetLights().Append(point);
+        renderer->EnableLight(point);
+        D3DLIGHT9 light;
+        ASSERT_EQ(device->GetLight(0, &light), D3D_OK);
+        EXPECT_EQ(light.Type, D3DLIGHT_SPOT);
+        EXPECT_EQ(light.Diffuse.g, 0.25f);
+        EXPECT_EQ(light.Position.x, 1.0f);
+        EXPECT_EQ(light.Position.z, 3.0f);
+        EXPECT_EQ(light.Direction.z, 1.0f);
+        EXPECT_FLOAT_EQ(light.Theta, 0.5f);
+        EXPECT_FLOAT_EQ(light.Phi, 2.1f * 0.25f);
+        EXPECT_EQ(light.Falloff, 2.0f);
+        EXPECT_FLOAT_EQ(light.Range, 1.8446743e19f);
+        EXPECT_EQ(light.Attenuation0, 1.0f);
+        EXPECT_EQ(light.Attenuation1, 0.0f);
+        ASSERT_EQ(device->GetLight(1, &light), D3D_OK);
+        EXPECT_EQ(light.Type, D3DLIGHT_POINT);
+        EXPECT_EQ(light.Attenuation0, 0.5f);
+        EXPECT_EQ(light.Attenuation2, 0.125f);
+        EXPECT_EQ(light.Falloff, 1.0f);
+        BOOL enabled = FALSE;
+        device->GetLightEnable(1, &enabled);
+        EXPECT_TRUE(enabled);
+
+        renderer->GetLights().RemoveAt(1);
+        renderer->DisableLight();
+        device->GetLightEnable(1, &enabled);
+        EXPECT_FALSE(enabled);
+        DWORD lighting = FALSE;
+        device->GetRenderState(D3DRS_LIGHTING, &lighting);
+        EXPECT_EQ(lighting, static_cast<DWORD>(TRUE));
+        renderer->GetLights().RemoveAt(0);
+        renderer->DisableLight();
+        device->GetRenderState(D3DRS_LIGHTING, &lighting);
+        EXPECT_EQ(lighting, static_cast<DWORD>(FALSE));
+    });
+}
+
+TEST_F(Draw, OcclusionQueryCountsTheDrawnPixels)
+{
+    Pointer<Triangles> node = MakeQuad(-0.5f, 0.5f, 0.5f, -0.5f, RED);
+    Attach(node);
+    Pointer<OcclusionQuery> query = new OcclusionQuery;
+    DrawFrame([&]() {
+        renderer->BeginQuery(query);
+        node->Draw(*renderer);
+        renderer->EndQuery(query);
+    });
+    EXPECT_EQ(query->GetVisiblePixels(), static_cast<uint32_t>((WIDTH / 2) * (HEIGHT / 2)));
+    renderer->BeginQuery(nullptr);
+    renderer->EndQuery(nullptr);
+}
+
+}
