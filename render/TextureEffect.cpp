@@ -1,0 +1,270 @@
+#include "render/TextureEffect.h"
+
+#include <new>
+
+#include "core/Log.h"
+#include "core/Stream.h"
+#include "render/Renderer.h"
+#include "render/ShaderPrograms.h"
+#include "render/Technique.h"
+#include "scene/Camera.h"
+#include "scene/GeometryNode.h"
+#include "scene/SkinController.h"
+
+namespace Qyx
+{
+
+QYX_IMPLEMENT_CLASS(TextureEffect, ColorEffect)
+
+const char* const TextureEffect::VertexProgramTable[9] = {
+    TexturedVS, TexturedVS, TexturedVS,
+    TexturedSwayVS, TexturedSwayVS, TexturedSwayVS,
+    TexturedVS, TexturedSkinnedVS, TexturedSkinnedVS,
+};
+
+const char* const TextureEffect::PixelProgramTable[9] = {
+    TexturedPS, TexturedPS, TexturedPS,
+    TexturedPS, TexturedPS, TexturedPS,
+    TexturedPS, TexturedPS, TexturedPS,
+};
+
+namespace
+{
+
+class TextureEffectShaderTechnique : public Technique
+{
+public:
+    explicit TextureEffectShaderTechnique(TextureEffect* effect) : Technique(effect), m_effect(effect) {}
+    bool Build() override
+    {
+        Renderer* renderer = GlobalRenderer;
+        if (!renderer)
+            return false;
+        const RendererCaps& caps = renderer->GetCaps();
+        if (caps.vertexShaderLevel == SHADER_LEVEL_NONE || caps.pixelShaderLevel == SHADER_LEVEL_NONE)
+            return false;
+        CreatePasses(1);
+        SetPass(0, new TextureEffectShaderPass(m_effect));
+        return true;
+    }
+
+private:
+    TextureEffect* m_effect;
+};
+
+class TextureEffectFixedTechnique : public Technique
+{
+public:
+    explicit TextureEffectFixedTechnique(TextureEffect* effect) : Technique(effect), m_effect(effect) {}
+    bool Build() override
+    {
+        Renderer* renderer = GlobalRenderer;
+        if (!renderer || renderer->GetCaps().maxSimultaneousTextures < 1)
+            return false;
+        CreatePasses(1);
+        SetPass(0, new TextureEffectFixedPass(m_effect));
+        return true;
+    }
+
+private:
+    TextureEffect* m_effect;
+};
+
+int32_t ClampSet(int32_t set)
+{
+    if (set < 0)
+        return 0;
+    return set > TextureEffect::MAX_TEXCOORD_SET ? TextureEffect::MAX_TEXCOORD_SET : set;
+}
+
+}
+
+TextureEffect::TextureEffect(const String& name) : TextureEffect(name, true)
+{
+}
+
+TextureEffect::TextureEffect(const String& name, bool createTechniques)
+    : ColorEffect(name, false), m_texCoordSet(0)
+{
+    if (createTechniques)
+        CreateTechniques();
+}
+
+void TextureEffect::CreateTechniques()
+{
+    ColorEffect::CreateTechniques();
+    InsertTechnique(new TextureEffectFixedTechnique(this));
+    InsertTechnique(new TextureEffectShaderTechnique(this));
+}
+
+void TextureEffect::Update(double time)
+{
+    GeometryNodeEffect::Update(time);
+    if (m_texture)
+        m_texture->Update(time);
+}
+
+void TextureEffect::SetTexCoordSet(int32_t set)
+{
+    m_texCoordSet = ClampSet(set);
+    SetupPasses();
+}
+
+Object* TextureEffect::FindObjectByName(const String& name)
+{
+    Object* found = ColorEffect::FindObjectByName(name);
+    if (!found && m_texture)
+        found = m_texture->FindObjectByName(name);
+    return found;
+}
+
+void TextureEffect::CollectObjectsOfType(const TypeRecord* type, ObjectArray& out)
+{
+    ColorEffect::CollectObjectsOfType(type, out);
+    if (m_texture)
+        m_texture->CollectObjectsOfType(type, out);
+}
+
+int TextureEffect::Save(Stream& stream)
+{
+    const char* name = m_name.GetText();
+    if (ColorEffect::Save(stream) != 0)
+    {
+        LogError("Невозможно сохранить родительские данные. Имя[%s] ID[%d]", name, m_id);
+        return 1;
+    }
+    if (stream.WriteObject(m_texture) != 0)
+    {
+        LogError("Невозможно сохранить текстуру. Имя[%s] ID[%d]", name, m_id);
+        return 1;
+    }
+    if (stream.WriteInt32(m_texCoordSet) != 0)
+    {
+        LogError("Невозможно сохранить номер набора текстурных координат. Имя[%s] ID[%d]", name, m_id);
+        return 1;
+    }
+    return 0;
+}
+
+int TextureEffect::Load(Stream& stream)
+{
+    if (ColorEffect::Load(stream) != 0)
+    {
+        LogError("Невозможно загрузить родительские данные. ID[%d]", m_id);
+        return 1;
+    }
+    Texture* texture = nullptr;
+    if (stream.ReadObjectOf<Texture>(texture) != 0)
+    {
+        stream.SetFailed();
+        LogError("Невозможно загрузить текстуру. ID[%d] Имя[%s]", m_id, m_name.GetText());
+        return 1;
+    }
+    SetTexture(texture);
+    int32_t set = 0;
+    if (stream.ReadInt32(set) != 0)
+    {
+        LogError("Невозможно загрузить номер набора текстурных координат. ID[%d] Имя[%s]", m_id, m_name.GetText());
+        return 1;
+    }
+    SetTexCoordSet(set);
+    return 0;
+}
+
+TextureEffectShaderPass::TextureEffectShaderPass(TextureEffect* effect)
+    : GeometryNodeEffectPass(effect), m_textureEffect(effect), m_skinned(false)
+{
+    m_vertexShader = new (std::nothrow) VertexShader();
+    m_pixelShader = new (std::nothrow) PixelShader();
+}
+
+void TextureEffectShaderPass::Setup()
+{
+    GeometryNodeEffectPass::Setup();
+    int32_t row = ChoosePrograms(m_vertexShader, m_pixelShader, TextureEffect::VertexProgramTable,
+                                 TextureEffect::PixelProgramTable);
+    // The streams and constants follow the program: with sway and a controller together the
+    // sway program runs on the node's own vertices, and level 1.x has no skinned program.
+    Renderer* renderer = GlobalRenderer;
+    int32_t level = renderer ? renderer->GetCaps().vertexShaderLevel : SHADER_LEVEL_NONE;
+    m_skinned = row == ROW_SKINNED && (level == SHADER_LEVEL_2 || level == SHADER_LEVEL_3);
+}
+
+int TextureEffectShaderPass::Apply()
+{
+    Renderer* renderer = GlobalRenderer;
+    GeometryNode* node = m_textureEffect ? m_textureEffect->GetOwner() : nullptr;
+    Camera* camera = renderer ? renderer->GetCamera() : nullptr;
+    if (!node || !camera)
+        return 1;
+    TextureEffect& effect = *m_textureEffect;
+    renderer->SetIndices(node->GetIndices());
+    renderer->SetTexCoords(node->GetTexCoords(effect.GetTexCoordSet()), 0);
+    renderer->SetTexture(effect.GetTexture(), 0);
+    renderer->SetVertexShader(m_vertexShader);
+
+    const ColorRGBA& color = effect.color;
+    const float colorConstant[4] = {color.r, color.g, color.b, color.a};
+    float fogConstant[4];
+    effect.GetFogConstant(fogConstant);
+    SkinController* skin = effect.GetSkinController();
+    if (m_skinned && skin)
+    {
+        skin->UpdateBoneMatrices();
+        renderer->SetPositions(skin->GetBindVertices());
+        renderer->SetBlendWeights(skin->GetWeights());
+        renderer->SetBlendIndices(skin->GetBoneIndices());
+        // The bones carry the world transform.
+        SetMatrixConstant(0, camera->GetViewProjection());
+        SetMatrixConstant(4, camera->GetView());
+        // A larger palette would run into the colour register and past the device's range.
+        int32_t bones = skin->GetPaletteCount();
+        if (bones > MAX_SHADER_BONES)
+            bones = MAX_SHADER_BONES;
+        static_assert(sizeof(BoneMatrix) == sizeof(Matrix4), "palette entries are bare matrices");
+        if (bones > 0)
+            renderer->SetVertexShaderConstants(8, skin->GetPaletteEntry(0).m, 4 * bones);
+        SetVectorConstant(208, colorConstant);
+        SetVectorConstant(209, fogConstant);
+    }
+    else
+    {
+        renderer->SetPositions(node->GetVertices());
+        SetWorldConstants(*node, *camera);
+        SetVectorConstant(8, colorConstant);
+        SetVectorConstant(9, fogConstant);
+    }
+    if (effect.GetSway())
+    {
+        float swayConstant[4];
+        effect.GetSwayConstant(swayConstant);
+        SetVectorConstant(10, swayConstant);
+    }
+    renderer->SetPixelShader(m_pixelShader);
+    return 0;
+}
+
+TextureEffectFixedPass::TextureEffectFixedPass(TextureEffect* effect)
+    : GeometryNodeEffectPass(effect), m_textureEffect(effect)
+{
+}
+
+int TextureEffectFixedPass::Apply()
+{
+    Renderer* renderer = GlobalRenderer;
+    GeometryNode* node = m_textureEffect ? m_textureEffect->GetOwner() : nullptr;
+    Camera* camera = renderer ? renderer->GetCamera() : nullptr;
+    if (!node || !camera)
+        return 1;
+    TextureEffect& effect = *m_textureEffect;
+    ColorBuffer* colors = ColorEffect::FillVertexColors(node, effect.color);
+    renderer->SetColors(colors);
+    renderer->SetPositions(node->GetVertices());
+    renderer->SetTexCoords(node->GetTexCoords(effect.GetTexCoordSet()), 0);
+    renderer->SetTexture(effect.GetTexture(), 0);
+    renderer->SetIndices(node->GetIndices());
+    SetFixedTransforms(*node, *camera);
+    return 0;
+}
+
+}
