@@ -20,6 +20,8 @@
 #include "core/Stream.h"
 #include "scene/Camera.h"
 #include "scene/SoundNode.h"
+#include "scene/SoundNodeAnimation.h"
+#include "scene/SoundNodeAnimationController.h"
 #include "tests/scene/SceneGraphFixtures.h"
 #include "tests/support/TestSupport.h"
 
@@ -158,4 +160,59 @@ TEST_F(SoundNodeLibraryTest, BytesThatAreNoSoundLeaveTheNodeSilent)
     node = nullptr;
     SetEnvironmentVariableA("VELLMORA_AUDIO_TRACE", nullptr);
     EXPECT_EQ(Trace(), "BASS_StreamCreateFile(1, ptr, 0, 7, 0) = 0 error 6\n");
+}
+
+TEST_F(SoundNodeLibraryTest, CuesStopAndRestartTheLibrarysChannel)
+{
+    std::string path = MediaFile("mono.ogg");
+    if (path.empty())
+        GTEST_SKIP() << "QYX_SCENE_MEDIA names the generated sounds (run the tests through ctest)";
+    AddFile("mono.ogg", ReadBytes(path));
+    Pointer<SoundNode> node = Load("mono.ogg", false, false, 100);
+    ASSERT_TRUE(node);
+    uint32_t stream = node->GetStream();
+    ASSERT_NE(stream, 0u);
+
+    // Plays over the first half of each second-long pass, silent over the second.
+    Pointer<SoundNodeAnimation> ring = new SoundNodeAnimation(String("ring"));
+    const bool plays[2] = {true, false};
+    for (int i = 0; i < 2; ++i)
+    {
+        SoundNodeKeyframe* key = new SoundNodeKeyframe();
+        key->time = 0.5 * i;
+        key->play = plays[i];
+        ring->AppendKey(key);
+    }
+    AnimationFrame frame;
+    frame.animation = ring;
+    frame.start = 0.0;
+    frame.end = 1.0;
+    Pointer<SoundNodeAnimationController> cue = new SoundNodeAnimationController(String("cue"));
+    cue->TrackPeriod = 1.0;
+    cue->AppendAnimation(ring);
+    cue->AppendFrame(frame);
+    node->AttachController(cue);
+
+    ASSERT_TRUE(SetEnvironmentVariableA("VELLMORA_AUDIO_TRACE", trace.c_str()));
+    cue->Update(0.1);
+    EXPECT_EQ(BASS_ChannelIsActive(stream), AUDIO_PLAYING);
+    cue->Update(0.5);
+    EXPECT_FALSE(node->IsEnabled());
+    EXPECT_EQ(BASS_ChannelIsActive(stream), AUDIO_INACTIVE);
+    cue->Update(0.5);
+    EXPECT_TRUE(node->IsEnabled());
+    EXPECT_EQ(BASS_ChannelIsActive(stream), AUDIO_PLAYING);
+    SetEnvironmentVariableA("VELLMORA_AUDIO_TRACE", nullptr);
+
+    const std::string h = std::to_string(stream);
+    const std::string start = "BASS_ChannelIsActive(" + h + ") = 0\n"
+                              "BASS_ChannelPlay(" + h + ", 1) = 1\n"
+                              "BASS_ChannelPlay(" + h + ", 0) = 1\n"
+                              "BASS_ChannelIsActive(" + h + ") = 1\n";
+    const std::string stop = "BASS_ChannelIsActive(" + h + ") = 1\n"
+                             "BASS_ChannelStop(" + h + ") = 1\n"
+                             "BASS_ChannelStop(" + h + ") = 1\n"
+                             "BASS_ChannelIsActive(" + h + ") = 0\n";
+    EXPECT_EQ(Trace(), start + stop + start);
+    node->RemoveAllControllers();
 }
