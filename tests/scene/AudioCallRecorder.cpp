@@ -154,7 +154,7 @@ void Swap(F& bound, F recorder, void*& saved, bool install)
     }
 }
 
-void SwapAll(void* saved[19], bool install)
+void SwapAll(void* saved[AUDIO_FUNCTION_COUNT], bool install)
 {
     int i = 0;
     Swap(BASS_GetVersion, &GetVersion, saved[i++], install);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "audio/AudioLibrary.h"
+
 namespace QyxTest
 {
 
@@ -29,7 +31,7 @@ public:
 
 private:
     bool m_installed;
-    void* m_saved[19];
+    void* m_saved[Qyx::AUDIO_FUNCTION_COUNT];
 };
 
 // The shortest text that reads back as the same float, as the library's trace writes it.
