@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+const char* const ProgramKeyPath = "Software\\VASMOREL Studio\\Vellmora 3D Screensaver";
+
+std::string LogPath()
+{
+    char folder[MAX_PATH] = {0};
+    if (SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, folder) != S_OK)
+        return std::string();
+    return std::string(folder) + "\\VASMOREL Studio\\QyxLog.txt";
+}
+
+std::vector<std::string> LogLines()
+{
+    std::ifstream in(LogPath(), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size())
+    {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        // The log is a text file: CR LF on Windows.
+        size_t length = end - start;
+        if (length > 0 && text[end - 1] == '\r')
+            --length;
+        lines.push_back(text.substr(start, length));
+        start = end + 1;
+    }
+    return lines;
+}
+
+int Count(const std::vector<std::string>& lines, const std::string& line)
+{
+    int n = 0;
+    for (const std::string& l : lines)
+        n += l == line ? 1 : 0;
+    return n;
+}
+
+// The program started with the switch; its process handle, or null.
+HANDLE Start(const std::string& arguments)
+{
+    std::string program = QYX_VELLMORA_EXE;
+    std::string line = "\"" + program + "\" " + arguments;
+    std::vector<char> buffer(line.begin(), line.end());
+    buffer.push_back(0);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(program.c_str(), buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
+        return nullptr;
+    CloseHandle(process.hThread);
+    return process.hProcess;
+}
+
+// Waits for the end; an overdue process is ended so that the test cannot hang.
+DWORD Finish(HANDLE process, DWORD milliseconds)
+{
+    DWORD code = 0xFFFFFFFF;
+    if (WaitForSingleObject(process, milliseconds) != WAIT_OBJECT_0)
+        TerminateProcess(process, 99);
+    WaitForSingleObject(process, 5000);
+    GetExitCodeProcess(process, &code);
+    CloseHandle(process);
+    return code;
+}
+
+DWORD RunProgram(const std::string& arguments)
+{
+    HANDLE process = Start(arguments);
+    if (!process)
+        return 0xFFFFFFFF;
+    return Finish(process, 30000);
+}
+
+// The program's own key, made by the runs' first start: removed before and after.
+class ProgramTest : public testing::Test
+{
+protected:
+    void SetUp() override { RegDeleteKeyA(HKEY_CURRENT_USER, ProgramKeyPath); }
+    void TearDown() override { RegDeleteKeyA(HKEY_CURRENT_USER, ProgramKeyPath); }
+};
+
+}
+
+TEST_F(ProgramTest, NothingModeLogsItsSettingsAndStartsNoEngine)
+{
+    ASSERT_EQ(RunProgram("/a"), 0u);
+    std::vector<std::string> lines = LogLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "INFO. Объект вывода сообщений зарегестрирован. [" + LogPath() + "]");
+    EXPECT_EQ(Count(lines, "INFO. Режим скринсейвера 4."), 1);
+    EXPECT_EQ(Count(lines, "INFO. Первый запуск скринсейвера. Запись параметров по-умолчанию в реестр..."), 1);
+    EXPECT_EQ(Count(lines, "INFO. Сейвер создан."), 1);
+    EXPECT_EQ(Count(lines, "INFO. Работа скринсейвера завершена корректно."), 1);
+    EXPECT_EQ(Count(lines, "INFO. Инициализация движка v.0.1.2:"), 0);
+    EXPECT_EQ(lines.back(), "INFO. Конец лога.");
+
+    // The key now exists with the thirteen values.
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, ProgramKeyPath, 0, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD values = 0;
+    RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr, nullptr,
+                     nullptr);
+    RegCloseKey(key);
+    EXPECT_EQ(values, 13u);
+}
+
+TEST_F(ProgramTest, ConfigurationModeStartsTheSmallEngineAndTheLogHoldsOnlyTheLastRun)
+{
+    ASSERT_EQ(RunProgram("/a"), 0u);
+    ASSERT_EQ(RunProgram(""), 0u);
+    std::vector<std::string> lines = LogLines();
+    EXPECT_EQ(Count(lines, "INFO. Режим скринсейвера 4."), 0);
+    EXPECT_EQ(Count(lines, "INFO. Режим скринсейвера 3."), 1);
+    // The key was written by the first run and is read now.
+    EXPECT_EQ(Count(lines, "INFO. Первый запуск скринсейвера. Запись параметров по-умолчанию в реестр..."), 0);
+    EXPECT_EQ(Count(lines, "INFO. Загружается кодек [JPGImageCodec]."), 1);
+    EXPECT_EQ(Count(lines, "INFO. Загружается кодек [TGAImageCodec]."), 0);
+    EXPECT_EQ(Count(lines, "INFO. Запущен режим конфигурирования."), 1);
+    EXPECT_EQ(Count(lines, "INFO. Завершение работы движка завершилось удачно."), 1);
+    EXPECT_EQ(Count(lines, "INFO. Скринсейвер завершил работу."), 1);
+    EXPECT_EQ(lines.back(), "INFO. Конец лога.");
+}
+
+TEST_F(ProgramTest, APreviewWithoutHostWindowFailsAndStillCloses)
+{
+    ASSERT_EQ(RunProgram("/p"), 0u);
+    std::vector<std::string> lines = LogLines();
+    EXPECT_EQ(Count(lines, "ERROR. Невозможно создать окна скринсейвера."), 1);
+    EXPECT_EQ(Count(lines, "ERROR. Невозможно создать скринсейвер."), 1);
+    EXPECT_EQ(Count(lines, "INFO. Сейвер создан."), 0);
+    EXPECT_EQ(Count(lines, "INFO. Завершение работы движка завершилось удачно."), 1);
+    EXPECT_EQ(lines.back(), "INFO. Конец лога.");
+}
+
+TEST_F(ProgramTest, FullScreenRunsUntilAKeyIsPressed)
+{
+    HANDLE process = Start("/s");
+    ASSERT_NE(process, nullptr);
+    HWND window = nullptr;
+    for (int i = 0; i < 200 && !window; ++i)
+    {
+        if (WaitForSingleObject(process, 100) == WAIT_OBJECT_0)
+            break;
+        window = FindWindowA(nullptr, "Vellmora 3D Screensaver");
+    }
+    ASSERT_NE(window, nullptr);
+    // A few frames, then a key press.
+    Sleep(500);
+    PostMessageA(window, WM_KEYDOWN, VK_SPACE, 0);
+    EXPECT_EQ(Finish(process, 30000), 0u);
+
+    std::vector<std::string> lines = LogLines();
+    EXPECT_EQ(Count(lines, "INFO. Режим скринсейвера 1."), 1);
+    EXPECT_EQ(Count(lines, "INFO. Загружается кодек [STRSceneCodec]."), 1);
+    EXPECT_EQ(Count(lines, "INFO. Сейвер создан."), 1);
+    EXPECT_EQ(Count(lines, "INFO. Работа скринсейвера завершена корректно."), 1);
+    EXPECT_EQ(Count(lines, "INFO. Завершение работы движка завершилось удачно."), 1);
+    EXPECT_EQ(lines.back(), "INFO. Конец лога.");
+}
