@@ -143,6 +143,8 @@ public:
 
 protected:
     void ReleaseDeviceHandle(void* handle) override;
+    // The device's CreateVertexDeclaration; a test renderer makes it fail.
+    virtual HRESULT CreateDeclaration(const D3DVERTEXELEMENT9* elements, IDirect3DVertexDeclaration9** out);
 
 private:
     // Which attribute a stream slot carries.

@@ -131,7 +131,7 @@ bool DirectX9Renderer::EndRecording()
     m_currentStateBlock = stateBlock;
 
     IDirect3DVertexDeclaration9* declaration = nullptr;
-    if (FAILED(m_device->CreateVertexDeclaration(m_vertexElements, &declaration)) || !declaration)
+    if (FAILED(CreateDeclaration(m_vertexElements, &declaration)) || !declaration)
     {
         // Without its declaration the block must go too, so the next application records.
         ReleaseRenderStateBlock(block);
@@ -143,6 +143,11 @@ bool DirectX9Renderer::EndRecording()
     // Nothing recorded was applied while recording: the first draw needs the states too.
     stateBlock->Apply();
     return true;
+}
+
+HRESULT DirectX9Renderer::CreateDeclaration(const D3DVERTEXELEMENT9* elements, IDirect3DVertexDeclaration9** out)
+{
+    return m_device->CreateVertexDeclaration(elements, out);
 }
 
 void DirectX9Renderer::AbandonRecording()

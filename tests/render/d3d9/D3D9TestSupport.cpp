@@ -9,6 +9,7 @@
 #include "core/EngineFunctions.h"
 #include "core/Vector2.h"
 #include "render/RenderStateBlock.h"
+#include "scene/Camera.h"
 #include "scene/ColorBuffer.h"
 #include "scene/IntBuffer.h"
 #include "scene/Light.h"
@@ -89,12 +90,12 @@ void WindowedRenderer::AddMode(const VideoMode& mode)
     AddVideoMode(copy);
 }
 
-int32_t WindowedRenderer::FindWindowedMode() const
+int32_t FindWindowedMode(const Renderer& renderer)
 {
     int32_t fallback = -1;
-    for (int32_t i = 0; i < GetVideoModeCount(); ++i)
+    for (int32_t i = 0; i < renderer.GetVideoModeCount(); ++i)
     {
-        const VideoMode* mode = GetVideoMode(i);
+        const VideoMode* mode = renderer.GetVideoMode(i);
         if (mode->fullScreen)
             continue;
         if (fallback < 0)
@@ -121,6 +122,13 @@ int WindowedRenderer::CreateRenderWindow(const String& title, WindowHandle hostW
         return 1;
     SetWindow(window);
     return 0;
+}
+
+HRESULT WindowedRenderer::CreateDeclaration(const D3DVERTEXELEMENT9* elements, IDirect3DVertexDeclaration9** out)
+{
+    if (failDeclarations)
+        return E_OUTOFMEMORY;
+    return DirectX9Renderer::CreateDeclaration(elements, out);
 }
 
 int WindowedRenderer::DestroyRenderWindow()
@@ -204,30 +212,35 @@ testing::AssertionResult NearColor(uint32_t actual, uint32_t expected, int32_t t
 namespace
 {
 
-// Unlit programs: clip position = position x c0-c3, colour passed through, texture
-// coordinate 0 when textured. One pair per shader level.
+// Unlit programs: clip position = position x c0-c3 (the matrix by rows, so a point is
+// x.c0 + y.c1 + z.c2 + w.c3), colour passed through, texture coordinate 0 when textured. One
+// pair per shader level.
 struct ProgramPair
 {
     const char* vertex;
     const char* pixel;
 };
 
+#define QYX_TRANSFORM(out) "mul r0, v0.x, c0\nmad r0, v0.y, c1, r0\nmad r0, v0.z, c2, r0\nmad " out ", v0.w, c3, r0\n"
+
 const ProgramPair COLOR_PROGRAMS[3] = {
-    {"vs_1_1\ndcl_position v0\ndcl_color v1\nm4x4 oPos, v0, c0\nmov oD0, v1\n", "ps.1.1\nmov r0, v0\n"},
-    {"vs_2_0\ndcl_position v0\ndcl_color v1\nm4x4 oPos, v0, c0\nmov oD0, v1\n", "ps_2_0\ndcl v0\nmov oC0, v0\n"},
-    {"vs_3_0\ndcl_position v0\ndcl_color v1\ndcl_position o0\ndcl_color o1\nm4x4 o0, v0, c0\nmov o1, v1\n",
+    {"vs_1_1\ndcl_position v0\ndcl_color v1\n" QYX_TRANSFORM("oPos") "mov oD0, v1\n", "ps.1.1\nmov r0, v0\n"},
+    {"vs_2_0\ndcl_position v0\ndcl_color v1\n" QYX_TRANSFORM("oPos") "mov oD0, v1\n", "ps_2_0\ndcl v0\nmov oC0, v0\n"},
+    {"vs_3_0\ndcl_position v0\ndcl_color v1\ndcl_position o0\ndcl_color o1\n" QYX_TRANSFORM("o0") "mov o1, v1\n",
      "ps_3_0\ndcl_color v0\nmov oC0, v0\n"},
 };
 
 const ProgramPair TEXTURED_PROGRAMS[3] = {
-    {"vs_1_1\ndcl_position v0\ndcl_color v1\ndcl_texcoord v2\nm4x4 oPos, v0, c0\nmov oD0, v1\nmov oT0, v2\n",
+    {"vs_1_1\ndcl_position v0\ndcl_color v1\ndcl_texcoord v2\n" QYX_TRANSFORM("oPos") "mov oD0, v1\nmov oT0, v2\n",
      "ps.1.1\ntex t0\nmul r0, t0, v0\n"},
-    {"vs_2_0\ndcl_position v0\ndcl_color v1\ndcl_texcoord v2\nm4x4 oPos, v0, c0\nmov oD0, v1\nmov oT0, v2\n",
+    {"vs_2_0\ndcl_position v0\ndcl_color v1\ndcl_texcoord v2\n" QYX_TRANSFORM("oPos") "mov oD0, v1\nmov oT0, v2\n",
      "ps_2_0\ndcl v0\ndcl t0.xy\ndcl_2d s0\ntexld r0, t0, s0\nmul r0, r0, v0\nmov oC0, r0\n"},
     {"vs_3_0\ndcl_position v0\ndcl_color v1\ndcl_texcoord v2\ndcl_position o0\ndcl_color o1\ndcl_texcoord o2\n"
-     "m4x4 o0, v0, c0\nmov o1, v1\nmov o2, v2\n",
+     QYX_TRANSFORM("o0") "mov o1, v1\nmov o2, v2\n",
      "ps_3_0\ndcl_color v0\ndcl_texcoord v1.xy\ndcl_2d s0\ntexld r0, v1, s0\nmul r0, r0, v0\nmov oC0, r0\n"},
 };
+
+#undef QYX_TRANSFORM
 
 }
 
@@ -286,9 +299,19 @@ int TestPass::Apply()
     const TestPassSettings& settings = m_effect->settings;
     if (!renderer || !node)
         return 1;
-    renderer->SetWorldMatrix(Matrix4::IDENTITY);
-    renderer->SetViewMatrix(Matrix4::IDENTITY);
-    renderer->SetProjectionMatrix(Matrix4::IDENTITY);
+    Matrix4 world = Matrix4::IDENTITY;
+    Matrix4 view = Matrix4::IDENTITY;
+    Matrix4 projection = Matrix4::IDENTITY;
+    Camera* camera = renderer->GetCamera();
+    if (settings.useCamera && camera)
+    {
+        world = node->GetWorldTransform().ToMatrix4();
+        view = camera->GetView();
+        projection = camera->GetProjection();
+    }
+    renderer->SetWorldMatrix(world);
+    renderer->SetViewMatrix(view);
+    renderer->SetProjectionMatrix(projection);
     renderer->SetPositions(node->GetVertices());
     if (settings.colors)
         renderer->SetColors(node->GetColors());
@@ -306,8 +329,8 @@ int TestPass::Apply()
     {
         renderer->SetVertexShader(m_vertexShader);
         renderer->SetPixelShader(m_pixelShader);
-        // The transforms are the identity: c0-c3 pass the position through.
-        renderer->SetVertexShaderConstants(0, Matrix4::IDENTITY.m, 4);
+        const Matrix4 clip = world * view * projection;
+        renderer->SetVertexShaderConstants(0, clip.m, 4);
     }
     if (settings.light)
     {
@@ -320,9 +343,16 @@ int TestPass::Apply()
         settings.extra(*renderer);
     if (settings.drawsNothing)
         return 1;
+    if (settings.primitiveCount > 0)
+    {
+        renderer->Draw(settings.primitiveCount);
+        return 1;
+    }
     if (settings.endWithEmptyDraw)
     {
         renderer->Draw(0);
+        if (settings.afterEmptyDraw)
+            settings.afterEmptyDraw(*renderer);
         return 1;
     }
     return 0;

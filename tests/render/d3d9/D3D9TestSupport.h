@@ -41,6 +41,10 @@ extern const ShaderLevelVariant SHADER_LEVEL_VARIANTS[4];
 const ShaderLevelVariant& CurrentVariant();
 std::string ProgramBaseName();
 
+// The windowed entry with a 32-bit back buffer with alpha and a D24S8 depth buffer, else the
+// first windowed one; -1 when there is none.
+int32_t FindWindowedMode(const Qyx::Renderer& renderer);
+
 // The Direct3D 9 renderer with a plain Win32 window standing in for the engine's system
 // window, and a way to add modes that the adapter does not list. The window is hidden unless
 // asked for: on Xvfb without a window manager, hiding or destroying a shown window costs
@@ -51,14 +55,17 @@ public:
     explicit WindowedRenderer(bool visible = false) : m_visible(visible) {}
     ~WindowedRenderer() override;
     void AddMode(const Qyx::VideoMode& mode);
-    int32_t FindWindowedMode() const;
+    int32_t FindWindowedMode() const { return QyxTest::FindWindowedMode(*this); }
     // Device objects in the resource table.
     int32_t CountResources() const { return GetResourceCount(); }
+    // While set, every vertex declaration fails to be made.
+    bool failDeclarations = false;
 
 protected:
     int CreateRenderWindow(const Qyx::String& title, Qyx::WindowHandle hostWindow, bool fullScreen,
                            int32_t colorBits, int32_t x, int32_t y, int32_t width, int32_t height) override;
     int DestroyRenderWindow() override;
+    HRESULT CreateDeclaration(const D3DVERTEXELEMENT9* elements, IDirect3DVertexDeclaration9** out) override;
 
 private:
     bool m_visible;
@@ -92,6 +99,9 @@ struct TestPassSettings
     // Unlit shaders of the device's level (position, colour, texture coordinate 0 when a
     // texture is bound); fixed function at level 4.
     bool shaders = false;
+    // The node's world transform and the renderer camera's view and projection; otherwise
+    // identities, so that positions are clip-space coordinates.
+    bool useCamera = false;
     Qyx::Light* light = nullptr;
     // Viewport set by the pass, when its size is not zero.
     Qyx::Vector2 viewportOrigin{0.0f, 0.0f};
@@ -100,6 +110,10 @@ struct TestPassSettings
     bool endWithEmptyDraw = false;
     // Answer 1 without any draw (the recording is left open).
     bool drawsNothing = false;
+    // Draw this many primitives without indices and answer 1 (when above 0).
+    int32_t primitiveCount = 0;
+    // Run after the empty draw that ended the recording.
+    std::function<void(Qyx::Renderer&)> afterEmptyDraw;
     // Anything more the pass does inside its Apply.
     std::function<void(Qyx::Renderer&)> extra;
     // Changes to the pass's block, made by Setup.
@@ -108,8 +122,7 @@ struct TestPassSettings
 
 class TestEffect;
 
-// A pass whose Apply binds what its settings name, with identity transforms, so that
-// positions are clip-space coordinates.
+// A pass whose Apply binds what its settings name.
 class TestPass : public Qyx::Pass
 {
 public:

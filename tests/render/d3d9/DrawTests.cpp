@@ -5,6 +5,7 @@
 #include "render/RenderStateBlock.h"
 #include "scene/CubeTexture.h"
 #include "scene/IntBuffer.h"
+#include "scene/StripLines.h"
 #include "scene/ColorBuffer.h"
 #include "scene/Light.h"
 #include "scene/Vector3Buffer.h"
@@ -628,6 +629,78 @@ TEST_F(Draw, OcclusionQueryCountsTheDrawnPixels)
     EXPECT_EQ(query->GetVisiblePixels(), static_cast<uint32_t>((WIDTH / 2) * (HEIGHT / 2)));
     renderer->BeginQuery(nullptr);
     renderer->EndQuery(nullptr);
+}
+
+TEST_F(Draw, FailedDeclarationDropsTheWholeRecording)
+{
+    Pointer<Triangles> node = MakeQuad(-1.0f, 1.0f, 1.0f, -1.0f, RED);
+    TestEffect* effect = Attach(node);
+    renderer->failDeclarations = true;
+    Pixels pixels;
+    DrawNode(node, &pixels);
+    EXPECT_TRUE(NearColor(pixels.At(WIDTH / 2, HEIGHT / 2), BLUE_ARGB));
+    TestPass* pass = effect->GetTestPass();
+    // Neither half of the recording is kept, so the next application records afresh.
+    EXPECT_EQ(pass->GetHandle(), nullptr);
+    EXPECT_EQ(pass->GetRenderStateBlock()->GetHandle(), nullptr);
+    EXPECT_TRUE(pass->IsDirty());
+
+    renderer->failDeclarations = false;
+    DrawNode(node, &pixels);
+    EXPECT_TRUE(NearColor(pixels.At(WIDTH / 2, HEIGHT / 2), 0xFFFF0000u));
+    EXPECT_NE(pass->GetHandle(), nullptr);
+    EXPECT_NE(pass->GetRenderStateBlock()->GetHandle(), nullptr);
+}
+
+TEST_F(Draw, PrimitivesWithoutIndicesStartAtTheFirstVertex)
+{
+    // Vertices top left, top right, bottom right, bottom left: one triangle is the upper
+    // right half.
+    Pointer<Triangles> node = MakeQuad(-1.0f, 1.0f, 1.0f, -1.0f, RED);
+    TestEffect* effect = Attach(node);
+    effect->settings.primitiveCount = 1;
+    Pixels pixels;
+    DrawNode(node, &pixels);
+    EXPECT_TRUE(NearColor(pixels.At(WIDTH - 8, 8), 0xFFFF0000u));
+    EXPECT_TRUE(NearColor(pixels.At(8, HEIGHT - 8), BLUE_ARGB));
+}
+
+TEST_F(Draw, StreamsGivenDirectlyDrawWithTheDeclarationInForce)
+{
+    Pointer<Triangles> node = MakeQuad(-1.0f, 1.0f, 1.0f, -1.0f, RED);
+    TestEffect* effect = Attach(node);
+    // The pass declares position and colour, ends its recording, then draws the node's
+    // buffers itself.
+    effect->settings.endWithEmptyDraw = true;
+    effect->settings.afterEmptyDraw = [&](Renderer& r) {
+        r.DrawIndexedStreams(node->GetVertices(), node->GetIndices(), nullptr, nullptr);
+    };
+    Pixels pixels;
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        DrawNode(node, &pixels);
+        EXPECT_TRUE(NearColor(pixels.At(WIDTH / 2, HEIGHT / 2), 0xFFFF0000u)) << "frame " << frame;
+    }
+}
+
+TEST_F(Draw, StripLineOfOneIndexDrawsNothing)
+{
+    Pointer<StripLines> node = new StripLines;
+    Vector3* points = new Vector3[2]{Vector3(-1.0f, 0.0f, 0.5f), Vector3(1.0f, 0.0f, 0.5f)};
+    node->SetVertices(new Vector3Buffer(2, points));
+    ColorRGBA* colors = new ColorRGBA[2]{RED, RED};
+    node->SetColors(new ColorBuffer(2, colors));
+    node->SetIndices(new IntBuffer(1, new int32_t[1]{0}));
+    Attach(node);
+    Pixels pixels;
+    DrawNode(node, &pixels);
+    for (int32_t x = 0; x < WIDTH; x += 7)
+        EXPECT_TRUE(NearColor(pixels.At(x, HEIGHT / 2), BLUE_ARGB)) << x;
+    // Two indices make the line.
+    node->SetIndices(new IntBuffer(2, new int32_t[2]{0, 1}));
+    DrawNode(node, &pixels);
+    EXPECT_TRUE(NearColor(pixels.At(WIDTH / 2, HEIGHT / 2), 0xFFFF0000u, 8) ||
+                NearColor(pixels.At(WIDTH / 2, HEIGHT / 2 - 1), 0xFFFF0000u, 8));
 }
 
 }

@@ -215,7 +215,9 @@ TEST_F(Resources, ShaderThatDoesNotAssembleIsReportedOnceAndNotRetried)
     shader->SetProgram("vs_1_1\ndcl_position v0\nmov oPos, v0\n");
     renderer->SetVertexShader(shader);
     if (renderer->GetCaps().vertexShaderLevel != SHADER_LEVEL_NONE)
+    {
         EXPECT_NE(shader->GetHandle(), nullptr);
+    }
     device->SetVertexShader(nullptr);
 }
 
