@@ -52,6 +52,12 @@ Object::Object(const String& name)
 
 Object::~Object()
 {
+    // A controller that something else keeps alive must not point back at a dead object.
+    for (ControllerNode* node = m_controllers; node; node = node->next)
+    {
+        if (node->controller->GetControlledObject() == this)
+            node->controller->SetControlledObject(nullptr);
+    }
     RemoveAllControllers();
 }
 

@@ -122,6 +122,17 @@ TEST_F(ObjectTest, LoadRefusesALinkThatIsNotAController)
     EXPECT_TRUE(found);
 }
 
+TEST_F(ObjectTest, AControllerOutlivingItsObjectLosesTheLink)
+{
+    Pointer<TestController> controller = new TestController(String("kept"));
+    {
+        Pointer<Object> owner = new TestLinkObject(String("owner"));
+        owner->AttachController(controller);
+        EXPECT_EQ(controller->GetControlledObject(), owner.Get());
+    }
+    EXPECT_EQ(controller->GetControlledObject(), nullptr);
+}
+
 TEST_F(ObjectTest, FindAndCollectVisitControllers)
 {
     Pointer<Object> owner = new TestLinkObject(String("Name"));
