@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include "saver/ScreensaverApplication.h"
+#include "tests/saver/TestScreensaver.h"
+
+using namespace Qyx;
+using QyxTest::TestScreensaver;
+
+namespace
+{
+
+HWND g_host = nullptr;
+
+// Stands in for the display control panel, which owns the preview's parent.
+HWND MakeHost()
+{
+    return CreateWindowExA(0, "STATIC", "host", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr,
+                           GetModuleHandleA(nullptr), nullptr);
+}
+
+void CALLBACK DestroyHost(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (g_host)
+        DestroyWindow(g_host);
+    g_host = nullptr;
+}
+
+void CALLBACK CloseTarget(HWND window, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(window, id);
+    PostMessageA(window, WM_CLOSE, 0, 0);
+}
+
+Pointer<TestScreensaver> PreviewIn(HWND host)
+{
+    Pointer<TestScreensaver> saver = new TestScreensaver();
+    std::string line = "vellmora.scr /p " + std::to_string(reinterpret_cast<intptr_t>(host));
+    saver->ParseCommandLineText(line.c_str());
+    return saver;
+}
+
+}
+
+TEST(PreviewWindow, FillsTheHostsClientArea)
+{
+    g_host = MakeHost();
+    ASSERT_NE(g_host, nullptr);
+    Pointer<TestScreensaver> saver = PreviewIn(g_host);
+    ASSERT_EQ(saver->mode, MODE_PREVIEW);
+    ASSERT_EQ(saver->CreateWindows(), 0);
+    HWND preview = static_cast<HWND>(saver->previewWindow);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(GetParent(preview), g_host);
+    RECT host = {};
+    RECT child = {};
+    GetClientRect(g_host, &host);
+    GetWindowRect(preview, &child);
+    EXPECT_EQ(child.right - child.left, host.right - host.left);
+    EXPECT_EQ(child.bottom - child.top, host.bottom - host.top);
+    char name[128] = {0};
+    GetClassNameA(preview, name, sizeof(name));
+    EXPECT_STREQ(name, "VASMORELSTUDIO 3D SCREENSAVER APPLICATION");
+
+    EXPECT_EQ(saver->DestroyWindows(), 0);
+    EXPECT_FALSE(IsWindow(preview));
+    WNDCLASSA windowClass = {};
+    EXPECT_FALSE(GetClassInfoA(GetModuleHandleA(nullptr), "VASMORELSTUDIO 3D SCREENSAVER APPLICATION", &windowClass));
+    DestroyWindow(g_host);
+    g_host = nullptr;
+}
+
+TEST(PreviewWindow, TheClassIsNamedByTheAppNameText)
+{
+    g_host = MakeHost();
+    Pointer<TestScreensaver> saver = PreviewIn(g_host);
+    saver->UiTexts.Insert(String("AppName"), String("Preview Test Saver"));
+    ASSERT_EQ(saver->CreateWindows(), 0);
+    char name[128] = {0};
+    GetClassNameA(static_cast<HWND>(saver->previewWindow), name, sizeof(name));
+    EXPECT_STREQ(name, "Preview Test Saver");
+    saver->DestroyWindows();
+    DestroyWindow(g_host);
+    g_host = nullptr;
+}
+
+TEST(PreviewWindow, WithoutAHostNoChildIsMade)
+{
+    Pointer<TestScreensaver> saver = PreviewIn(nullptr);
+    saver->hostWindow = nullptr;
+    EXPECT_EQ(saver->CreateWindows(), 1);
+    EXPECT_EQ(saver->previewWindow, nullptr);
+    EXPECT_EQ(saver->DestroyWindows(), 0);
+}
+
+TEST(PreviewLoop, EndsOnCloseAfterTheStartWait)
+{
+    g_host = MakeHost();
+    Pointer<TestScreensaver> saver = PreviewIn(g_host);
+    ASSERT_EQ(saver->CreateWindows(), 0);
+    HWND preview = static_cast<HWND>(saver->previewWindow);
+    saver->running = true;
+    SetTimer(preview, 2, 800, &CloseTarget);
+    DWORD start = GetTickCount();
+    EXPECT_EQ(saver->RunSaver(), 0);
+    EXPECT_FALSE(saver->running);
+    EXPECT_EQ(PreviewStartPending, 0);
+    EXPECT_GE(GetTickCount() - start, 700u);
+    // The close only ended the run; the window goes with DestroyWindows.
+    EXPECT_TRUE(IsWindow(preview));
+    saver->DestroyWindows();
+    DestroyWindow(g_host);
+    g_host = nullptr;
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
+}
+
+TEST(PreviewLoop, AHostThatDestroysThePreviewEarlyEndsTheWait)
+{
+    g_host = MakeHost();
+    Pointer<TestScreensaver> saver = PreviewIn(g_host);
+    ASSERT_EQ(saver->CreateWindows(), 0);
+    HWND preview = static_cast<HWND>(saver->previewWindow);
+    saver->running = true;
+    // Before the preview's own 500 ms timer.
+    SetTimer(preview, 2, 100, &DestroyHost);
+    EXPECT_EQ(saver->RunSaver(), 0);
+    EXPECT_FALSE(saver->running);
+    EXPECT_FALSE(IsWindow(preview));
+    EXPECT_EQ(saver->DestroyWindows(), 0);
+    PreviewStartPending = 0;
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
+}
+
+TEST(PreviewLoop, SystemCommandsEndTheRunButAScreenSaveIsSwallowed)
+{
+    g_host = MakeHost();
+    Pointer<TestScreensaver> saver = PreviewIn(g_host);
+    ASSERT_EQ(saver->CreateWindows(), 0);
+    HWND preview = static_cast<HWND>(saver->previewWindow);
+    saver->running = true;
+    EXPECT_EQ(SendMessageA(preview, WM_SYSCOMMAND, SC_SCREENSAVE, 0), 0);
+    EXPECT_TRUE(saver->running);
+    EXPECT_EQ(SendMessageA(preview, WM_SYSCOMMAND, SC_CLOSE, 0), 1);
+    EXPECT_FALSE(saver->running);
+    saver->DestroyWindows();
+    DestroyWindow(g_host);
+    g_host = nullptr;
+}
