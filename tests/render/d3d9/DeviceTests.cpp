@@ -4,6 +4,7 @@
 
 #include "core/EngineFunctions.h"
 #include "core/ModuleManager.h"
+#include "render/OcclusionQuery.h"
 #include "render/d3d9/DirectX9Renderer.h"
 #include "tests/render/d3d9/D3D9TestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -328,6 +329,13 @@ TEST_F(FullScreen, LostDeviceReleasesEveryDeviceObject)
     EXPECT_EQ(node->GetIndices()->GetHandle(), nullptr);
     EXPECT_TRUE(node->GetIndices()->IsDirty());
     EXPECT_FALSE(node->GetIndices()->IsBound());
+    // A query on the lost device counts nothing.
+    Pointer<OcclusionQuery> query = new OcclusionQuery;
+    query->SetVisiblePixels(77);
+    renderer->BeginQuery(query);
+    renderer->EndQuery(query);
+    EXPECT_EQ(query->GetVisiblePixels(), 0u);
+    query = nullptr;
     // Any answer but success is a lost device: also the one after reactivation.
     SendMessageA(static_cast<HWND>(renderer->GetWindow()), WM_ACTIVATEAPP, TRUE, 0);
     EXPECT_NE(device->TestCooperativeLevel(), D3D_OK);
