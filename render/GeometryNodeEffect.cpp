@@ -263,13 +263,14 @@ int GeometryNodeEffect::Load(Stream& stream)
     m_cull = (flags & 0xF0) == 0;
     m_sourceBlend = sourceBlend;
     m_destinationBlend = destinationBlend;
-    SetFog(fog);
     m_fogColor = fogColor;
     m_fogDensity = fogDensity;
     m_fogExponent = fogExponent;
-    SetSway(sway);
     m_swayAmplitude = swayAmplitude;
     m_swaySpeed = swaySpeed;
+    // Through the setters last, so that passes set up again copy the whole record.
+    SetFog(fog);
+    SetSway(sway);
     SkinController* controller = nullptr;
     if (stream.ReadObjectOf<SkinController>(controller) != 0)
     {

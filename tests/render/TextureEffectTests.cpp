@@ -315,3 +315,19 @@ TEST_F(TextureEffectTest, DamagedRecordsFailWithTheirMessages)
         EXPECT_EQ(fx->GetTexture(), nullptr);
     }
 }
+
+TEST_F(TextureEffectTest, PaletteStopsBeforeTheColourRegister)
+{
+    Attach();
+    SkinController* controller = MakeSkin();
+    for (int i = 2; i < 51; ++i)
+        controller->AppendBone(bones[0], Transform::IDENTITY);
+    effect->SetSkinController(controller);
+    renderer->ClearCalls();
+    node->Draw(*renderer);
+    // 51 bones would reach c212; the upload stops at c207 and the colour stays in c208.
+    const QyxTest::RendererCall* palette = renderer->Find("SetVertexShaderConstants", 2);
+    ASSERT_NE(palette, nullptr);
+    EXPECT_EQ(palette->ints, (std::vector<int32_t>{8, 4 * MAX_SHADER_BONES}));
+    EXPECT_EQ(QyxTest::ConstantAt(*renderer, 208), (std::vector<float>{1, 0.5f, 0.25f, 1}));
+}
