@@ -198,7 +198,19 @@ protected:
         SetManagerSleep(0);
     }
 
-    void InstallManager(int32_t version) { ASSERT_TRUE(QyxTest::WriteFileBytes(paths.manager, m_managerBytes[version - 1])); }
+    // The previous fake manager writes its last file just before it exits, so its program file
+    // may still be held open for a moment.
+    void InstallManager(int32_t version)
+    {
+        bool written = false;
+        for (int attempt = 0; attempt < 100 && !written; ++attempt)
+        {
+            written = QyxTest::WriteFileBytes(paths.manager, m_managerBytes[version - 1]);
+            if (!written)
+                Sleep(50);
+        }
+        ASSERT_TRUE(written);
+    }
     void PutUpdate(int32_t version) { ASSERT_TRUE(QyxTest::WriteFileBytes(paths.update, m_managerBytes[version - 1])); }
     const std::vector<unsigned char>& Manager(int32_t version) const { return m_managerBytes[version - 1]; }
 
