@@ -1,6 +1,8 @@
 // How much the recording of passes saves: many small nodes, each drawn by its own pass,
 // first replaying what was recorded on the first frame, then recording every pass anew in
 // every frame (what the renderer would do if it wrote each block to the device each time).
+// Under Wine on Mesa's software GL the frame rate is set by the rasteriser at the end of each
+// scene; the renderer's own share is the time to apply the passes and issue the draws.
 #include <windows.h>
 
 #include <cstdio>
@@ -103,14 +105,23 @@ Triangles* MakeNode(int32_t index, int32_t count)
     return node;
 }
 
-// Frames a second over frames frames; with rerecord every pass is set up again each frame.
-double Measure(Renderer& renderer, std::vector<Pointer<Triangles>>& nodes, int32_t frames, bool rerecord)
+struct Figures
+{
+    double framesPerSecond = 0.0;
+    // The renderer's own part: applying the passes and issuing the draws, before the device
+    // runs them at the end of the scene.
+    double submitMilliseconds = 0.0;
+};
+
+// Over frames frames; with rerecord every pass is set up again each frame.
+Figures Measure(Renderer& renderer, std::vector<Pointer<Triangles>>& nodes, int32_t frames, bool rerecord)
 {
     LARGE_INTEGER frequency;
     LARGE_INTEGER start;
     LARGE_INTEGER end;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&start);
+    LONGLONG submit = 0;
     for (int32_t frame = 0; frame < frames; ++frame)
     {
         PumpMessages();
@@ -121,14 +132,23 @@ double Measure(Renderer& renderer, std::vector<Pointer<Triangles>>& nodes, int32
         }
         renderer.Clear(CLEAR_COLOR | CLEAR_DEPTH, ColorRGBA(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
         if (renderer.BeginScene() != 0)
-            return 0.0;
+            return Figures();
+        LARGE_INTEGER before;
+        LARGE_INTEGER after;
+        QueryPerformanceCounter(&before);
         for (Pointer<Triangles>& node : nodes)
             node->Draw(renderer);
+        QueryPerformanceCounter(&after);
+        submit += after.QuadPart - before.QuadPart;
         renderer.EndScene();
     }
     QueryPerformanceCounter(&end);
+    Figures figures;
     const double seconds = static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
-    return seconds > 0.0 ? frames / seconds : 0.0;
+    figures.framesPerSecond = seconds > 0.0 ? frames / seconds : 0.0;
+    figures.submitMilliseconds =
+        1000.0 * static_cast<double>(submit) / static_cast<double>(frequency.QuadPart) / static_cast<double>(frames);
+    return figures;
 }
 
 }
@@ -160,10 +180,13 @@ int main(int argc, char** argv)
             nodes.push_back(MakeNode(i, count));
         // The first frame records every pass.
         Measure(*renderer, nodes, 1, false);
-        const double replayed = Measure(*renderer, nodes, frames, false);
-        const double recorded = Measure(*renderer, nodes, frames, true);
-        std::printf("%d passes, %d frames: replayed %.1f frames/s, recorded every frame %.1f frames/s (%.2fx)\n",
-                    count, frames, replayed, recorded, recorded > 0.0 ? replayed / recorded : 0.0);
+        const Figures replayed = Measure(*renderer, nodes, frames, false);
+        const Figures recorded = Measure(*renderer, nodes, frames, true);
+        std::printf("%d passes, %d frames\n", count, frames);
+        std::printf("  replayed:              %7.1f frames/s, %7.3f ms a frame to apply and draw\n",
+                    replayed.framesPerSecond, replayed.submitMilliseconds);
+        std::printf("  recorded every frame:  %7.1f frames/s, %7.3f ms a frame to apply and draw\n",
+                    recorded.framesPerSecond, recorded.submitMilliseconds);
     }
     renderer->CloseWindow();
     ReleaseRenderer();
