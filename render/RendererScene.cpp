@@ -3,14 +3,14 @@
 #include <new>
 
 #include "core/SoundManager.h"
+#include "render/PostUpdateController.h"
 #include "scene/Camera.h"
 #include "scene/GeometryNode.h"
 
 // The renderer's steps that reach into the scene classes: the frame camera, the current
 // geometry, the enrolled post-update renders, the audio listener and the sorted draws. The
 // camera and the current geometry are counted references taken here, where their classes
-// are complete; PostUpdateController is built after the renderer, and until its header
-// exists the enrolled renders are not run.
+// are complete.
 
 namespace Qyx
 {
@@ -63,7 +63,13 @@ int Renderer::UpdateFrameCamera()
 
 void Renderer::RunPostUpdates()
 {
-    // With PostUpdateController: PostUpdate on every entry, in enrolment order.
+    // In the order of enrolment; the count is read each time, as a step may enrol another.
+    for (int32_t i = 0; i < m_postUpdates.GetCount(); ++i)
+    {
+        PostUpdateController* controller = m_postUpdates[i];
+        if (controller)
+            controller->PostUpdate();
+    }
 }
 
 void Renderer::OrientListener()
