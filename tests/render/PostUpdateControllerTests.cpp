@@ -123,6 +123,18 @@ TEST_F(PostUpdateTest, TheEnrolmentOrderIsTheOrderOfTheUpdates)
     EXPECT_EQ(ran, (std::vector<std::string>{"b", "a"}));
 }
 
+TEST_F(PostUpdateTest, ALostDeviceEmptiesTheListWithoutRunningIt)
+{
+    std::vector<std::string> ran;
+    Pointer<NotingController> a = new NotingController("a", ran, renderer);
+    a->Update(0.1);
+    renderer->deviceLost = true;
+    EXPECT_EQ(renderer->BeginFrame(), 1);
+    // Its device objects are gone: nothing may render into them.
+    EXPECT_TRUE(ran.empty());
+    EXPECT_EQ(renderer->GetPostUpdates().GetCount(), 0);
+}
+
 TEST_F(PostUpdateTest, WithoutARendererTheUpdateDoesNothing)
 {
     std::vector<std::string> ran;
