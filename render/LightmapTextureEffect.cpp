@@ -1,0 +1,249 @@
+#include "render/LightmapTextureEffect.h"
+
+#include <new>
+
+#include "core/Log.h"
+#include "core/Stream.h"
+#include "render/Renderer.h"
+#include "render/ShaderPrograms.h"
+#include "render/Technique.h"
+#include "scene/Camera.h"
+#include "scene/GeometryNode.h"
+
+namespace Qyx
+{
+
+QYX_IMPLEMENT_CLASS(LightmapTextureEffect, TextureEffect)
+
+const char* const LightmapTextureEffect::VertexProgramTable[9] = {
+    LightmappedVS, LightmappedVS, LightmappedVS,
+    LightmappedSwayVS, LightmappedSwayVS, LightmappedSwayVS,
+    LightmappedVS, LightmappedVS, LightmappedVS,
+};
+
+const char* const LightmapTextureEffect::PixelProgramTable[9] = {
+    LightmappedPS, LightmappedPS, LightmappedPS,
+    LightmappedPS, LightmappedPS, LightmappedPS,
+    LightmappedPS, LightmappedPS, LightmappedPS,
+};
+
+namespace
+{
+
+class LightmapShaderTechnique : public Technique
+{
+public:
+    explicit LightmapShaderTechnique(LightmapTextureEffect* effect) : Technique(effect), m_effect(effect) {}
+    bool Build() override
+    {
+        Renderer* renderer = GlobalRenderer;
+        if (!renderer)
+            return false;
+        const RendererCaps& caps = renderer->GetCaps();
+        if (caps.vertexShaderLevel == SHADER_LEVEL_NONE || caps.pixelShaderLevel == SHADER_LEVEL_NONE ||
+            caps.maxSimultaneousTextures < 2)
+            return false;
+        CreatePasses(1);
+        SetPass(0, new LightmapTextureEffectShaderPass(m_effect));
+        return true;
+    }
+
+private:
+    LightmapTextureEffect* m_effect;
+};
+
+class LightmapFixedTechnique : public Technique
+{
+public:
+    explicit LightmapFixedTechnique(LightmapTextureEffect* effect) : Technique(effect), m_effect(effect) {}
+    bool Build() override
+    {
+        Renderer* renderer = GlobalRenderer;
+        if (!renderer || renderer->GetCaps().maxSimultaneousTextures < 2)
+            return false;
+        CreatePasses(1);
+        SetPass(0, new LightmapTextureEffectFixedPass(m_effect));
+        return true;
+    }
+
+private:
+    LightmapTextureEffect* m_effect;
+};
+
+int32_t ClampSet(int32_t set)
+{
+    if (set < 0)
+        return 0;
+    return set > TextureEffect::MAX_TEXCOORD_SET ? TextureEffect::MAX_TEXCOORD_SET : set;
+}
+
+}
+
+LightmapTextureEffect::LightmapTextureEffect(const String& name) : LightmapTextureEffect(name, true)
+{
+}
+
+LightmapTextureEffect::LightmapTextureEffect(const String& name, bool createTechniques)
+    : TextureEffect(name, false), m_lightmapTexCoordSet(0)
+{
+    if (createTechniques)
+        CreateTechniques();
+}
+
+void LightmapTextureEffect::CreateTechniques()
+{
+    TextureEffect::CreateTechniques();
+    InsertTechnique(new LightmapFixedTechnique(this));
+    InsertTechnique(new LightmapShaderTechnique(this));
+}
+
+void LightmapTextureEffect::Update(double time)
+{
+    GeometryNodeEffect::Update(time);
+    if (m_texture)
+        m_texture->Update(time);
+    if (m_lightmap)
+        m_lightmap->Update(time);
+}
+
+void LightmapTextureEffect::SetLightmapTexCoordSet(int32_t set)
+{
+    m_lightmapTexCoordSet = ClampSet(set);
+    SetupPasses();
+}
+
+Object* LightmapTextureEffect::FindObjectByName(const String& name)
+{
+    Object* found = TextureEffect::FindObjectByName(name);
+    if (!found && m_lightmap)
+        found = m_lightmap->FindObjectByName(name);
+    return found;
+}
+
+void LightmapTextureEffect::CollectObjectsOfType(const TypeRecord* type, ObjectArray& out)
+{
+    TextureEffect::CollectObjectsOfType(type, out);
+    if (m_lightmap)
+        m_lightmap->CollectObjectsOfType(type, out);
+}
+
+int LightmapTextureEffect::Save(Stream& stream)
+{
+    const char* name = m_name.GetText();
+    if (TextureEffect::Save(stream) != 0)
+    {
+        LogError("Невозможно сохранить родительские данные. Имя[%s] ID[%d]", name, m_id);
+        return 1;
+    }
+    if (stream.WriteObject(m_lightmap) != 0)
+    {
+        LogError("Невозможно сохранить текстуру. Имя[%s] ID[%d]", name, m_id);
+        return 1;
+    }
+    if (stream.WriteInt32(m_lightmapTexCoordSet) != 0)
+    {
+        LogError("Невозможно сохранить номер набора текстурных координат. Имя[%s] ID[%d]", name, m_id);
+        return 1;
+    }
+    return 0;
+}
+
+int LightmapTextureEffect::Load(Stream& stream)
+{
+    if (TextureEffect::Load(stream) != 0)
+    {
+        LogError("Невозможно загрузить родительские данные. ID[%d]", m_id);
+        return 1;
+    }
+    Texture* texture = nullptr;
+    if (stream.ReadObjectOf<Texture>(texture) != 0)
+    {
+        stream.SetFailed();
+        LogError("Невозможно загрузить текстуру. ID[%d] Имя[%s]", m_id, m_name.GetText());
+        return 1;
+    }
+    SetLightmap(texture);
+    int32_t set = 0;
+    if (stream.ReadInt32(set) != 0)
+    {
+        LogError("Невозможно загрузить номер набора текстурных координат. ID[%d] Имя[%s]", m_id, m_name.GetText());
+        return 1;
+    }
+    SetLightmapTexCoordSet(set);
+    return 0;
+}
+
+LightmapTextureEffectShaderPass::LightmapTextureEffectShaderPass(LightmapTextureEffect* effect)
+    : GeometryNodeEffectPass(effect), m_lightmapEffect(effect)
+{
+    m_vertexShader = new (std::nothrow) VertexShader();
+    m_pixelShader = new (std::nothrow) PixelShader();
+}
+
+void LightmapTextureEffectShaderPass::Setup()
+{
+    GeometryNodeEffectPass::Setup();
+    ChoosePrograms(m_vertexShader, m_pixelShader, LightmapTextureEffect::VertexProgramTable,
+                   LightmapTextureEffect::PixelProgramTable);
+}
+
+int LightmapTextureEffectShaderPass::Apply()
+{
+    Renderer* renderer = GlobalRenderer;
+    GeometryNode* node = m_lightmapEffect ? m_lightmapEffect->GetOwner() : nullptr;
+    Camera* camera = renderer ? renderer->GetCamera() : nullptr;
+    if (!node || !camera)
+        return 1;
+    LightmapTextureEffect& effect = *m_lightmapEffect;
+    renderer->SetPositions(node->GetVertices());
+    renderer->SetIndices(node->GetIndices());
+    renderer->SetTexCoords(node->GetTexCoords(effect.GetTexCoordSet()), 0);
+    renderer->SetTexture(effect.GetTexture(), 0);
+    renderer->SetTexCoords(node->GetTexCoords(effect.GetLightmapTexCoordSet()), 1);
+    renderer->SetTexture(effect.GetLightmap(), 1);
+    renderer->SetVertexShader(m_vertexShader);
+    SetWorldConstants(*node, *camera);
+    const ColorRGBA& color = effect.color;
+    const float colorConstant[4] = {color.r, color.g, color.b, color.a};
+    SetVectorConstant(8, colorConstant);
+    float fogConstant[4];
+    effect.GetFogConstant(fogConstant);
+    SetVectorConstant(9, fogConstant);
+    if (effect.GetSway())
+    {
+        float swayConstant[4];
+        effect.GetSwayConstant(swayConstant);
+        SetVectorConstant(10, swayConstant);
+    }
+    renderer->SetPixelShader(m_pixelShader);
+    return 0;
+}
+
+LightmapTextureEffectFixedPass::LightmapTextureEffectFixedPass(LightmapTextureEffect* effect)
+    : GeometryNodeEffectPass(effect), m_lightmapEffect(effect)
+{
+    // Set once here; Setup leaves the stages alone.
+    if (m_renderStateBlock)
+        m_renderStateBlock->stages[1].applyMode = APPLY_MODULATE;
+}
+
+int LightmapTextureEffectFixedPass::Apply()
+{
+    Renderer* renderer = GlobalRenderer;
+    GeometryNode* node = m_lightmapEffect ? m_lightmapEffect->GetOwner() : nullptr;
+    Camera* camera = renderer ? renderer->GetCamera() : nullptr;
+    if (!node || !camera)
+        return 1;
+    LightmapTextureEffect& effect = *m_lightmapEffect;
+    renderer->SetColors(ColorEffect::FillVertexColors(node, effect.color));
+    renderer->SetPositions(node->GetVertices());
+    renderer->SetTexCoords(node->GetTexCoords(effect.GetTexCoordSet()), 0);
+    renderer->SetTexture(effect.GetTexture(), 0);
+    renderer->SetTexCoords(node->GetTexCoords(effect.GetLightmapTexCoordSet()), 1);
+    renderer->SetTexture(effect.GetLightmap(), 1);
+    renderer->SetIndices(node->GetIndices());
+    SetFixedTransforms(*node, *camera);
+    return 0;
+}
+
+}
