@@ -1,14 +1,19 @@
 #ifndef QYX_SCENESCREENSAVER_H
 #define QYX_SCENESCREENSAVER_H
 
+#include "core/Pointer.h"
+#include "render/ColorEffect.h"
 #include "saver/ScreensaverApplication.h"
 
 namespace Qyx
 {
 
-// The screensaver that the entry runs. The scene "Main.STR", its fades and the dialog's
-// picture come with the scene code; until then every hook succeeds and does nothing, so the
-// program starts, runs its loops and closes in order.
+class ScreensaverController;
+class ScreensaverSet;
+
+// The screensaver that the entry runs: the scene "Main.STR" from the media archive, adapted
+// to the device and the sound settings, updated and drawn every frame under a black fade at
+// the start and end of every camera set.
 class SceneScreensaver : public ScreensaverApplication
 {
 public:
@@ -33,6 +38,23 @@ public:
     int CreateData() override;
     int DeleteData() override;
     int CacheData() override;
+
+    // Keeps a loaded scene and adapts it to the device and the sound settings.
+    int TakeScene(Object* root);
+
+    // The fade's alpha for the controller's current set; 0 without one.
+    static float ComputeFadeAlpha(const ScreensaverController* controller);
+    static float ComputeFadeAlpha(const ScreensaverSet& set, double elapsed);
+
+    Object* GetSceneRoot() const { return sceneRoot; }
+    ScreensaverController* GetController() const { return controller; }
+    ColorEffect* GetFadeEffect() const { return fadeEffect; }
+
+private:
+    Pointer<Object> sceneRoot;
+    // The scene keeps it alive.
+    ScreensaverController* controller;
+    Pointer<ColorEffect> fadeEffect;
 };
 
 }

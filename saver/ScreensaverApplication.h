@@ -9,7 +9,8 @@
 #include "core/String.h"
 #include "core/SystemWindow.h"
 #include "core/Timer.h"
-#include "render/GeometryNodeEffect.h"
+#include "core/Matrix4.h"
+#include "render/TextureEffect.h"
 #include "scene/Camera.h"
 #include "scene/Texture.h"
 #include "scene/Triangles.h"
@@ -26,6 +27,30 @@ typedef HashTable<String, String> UiTextTable;
 
 const int32_t CORNER_TEXTURE_COUNT = 4;
 const int32_t DIGIT_TEXTURE_COUNT = 15;
+
+// Corner pieces of the loading screen, in their drawing order.
+enum CornerPiece : int32_t
+{
+    CORNER_LOWER_LEFT = 0,
+    CORNER_LOWER_RIGHT = 1,
+    CORNER_UPPER_LEFT = 2,
+    CORNER_UPPER_RIGHT = 3
+};
+
+// Maps the unit square onto the whole viewport, y upwards.
+extern const Matrix4 ScreenProjection;
+// The pictures' file names, in the members' order.
+extern const char* const LOADING_PICTURE;
+extern const char* const CORNER_PICTURES[CORNER_TEXTURE_COUNT];
+extern const char* const DIGIT_PICTURES[DIGIT_TEXTURE_COUNT];
+
+// The local time of day the clock shows.
+struct ClockTime
+{
+    int32_t hour;
+    int32_t minute;
+    int32_t second;
+};
 
 // Resources of type "MEDIADATA".
 const int32_t RESOURCE_UI_TEXTS = 229;
@@ -100,11 +125,22 @@ public:
     int CreateWindows();
     int DestroyWindows();
 
-    // Render data, the loading frame and the overlay; filled in with the loading screen.
+    // Render data, the loading frame and the overlay.
     int CreateRenderData();
     int DeleteRenderData();
     int DrawLoadingScreen();
-    void DrawOverlay();
+    // ScreenCamera: view identity, projection and view-projection ScreenProjection.
+    void SetScreenProjection();
+    // Glyph by glyph on ScreenQuad, lower left corner at (x, y) in viewport fractions.
+    int DrawDigits(const char* text, float x, float y, float width, float height);
+    // The frame rate and the clock from the counter and the local time.
+    int DrawOverlay();
+    int DrawOverlayAt(const ClockTime& time, double framesPerSecond);
+    // The overlay's two texts.
+    static String FormatFrameRate(double framesPerSecond);
+    static String FormatClock(const ClockTime& time, bool hour24);
+    // The local time, from the platform.
+    static ClockTime ReadLocalTime();
 
     int32_t GetMode() const { return mode; }
     bool IsRunning() const { return running; }
@@ -125,7 +161,7 @@ public:
     Timer timer;
     FrameRateCounter frameRate;
     Pointer<Triangles> ScreenQuad;
-    Pointer<GeometryNodeEffect> ScreenEffect;
+    Pointer<TextureEffect> ScreenEffect;
     Pointer<Camera> ScreenCamera;
     Pointer<Texture> LoadingTexture;
     Pointer<Texture> CornerTextures[CORNER_TEXTURE_COUNT];

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "codecs/STRSceneCodec.h"
+#include "core/CodecManager.h"
+#include "core/Directory.h"
+#include "core/EngineFunctions.h"
+#include "core/FileManager.h"
+#include "core/MemoryFile.h"
+#include "render/Renderer.h"
+#include "render/SceneNodeEffect.h"
+#include "saver/SceneScreensaver.h"
+#include "scene/Camera.h"
+#include "scene/SceneNode.h"
+#include "scene/ScreensaverSet.h"
+#include "scene/SoundNode.h"
+#include "tests/support/RecordingRenderer.h"
+#include "tests/support/TestSupport.h"
+
+using namespace Qyx;
+
+namespace
+{
+
+// Stands in for the shadow-map effect: only its class name matters here.
+class FakeShadowmapEffect : public SceneNodeEffect
+{
+public:
+    static const TypeRecord TYPE;
+    const TypeRecord* GetType() const override { return &TYPE; }
+};
+const TypeRecord FakeShadowmapEffect::TYPE("Qyx.ShadowmapEffect", &SceneNodeEffect::TYPE);
+
+class SceneScreensaverTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(EngineInitialize(), 0);
+        renderer = QyxTest::InstallRecordingRenderer();
+        renderer->Caps().maxSimultaneousTextures = 8;
+        saver = new SceneScreensaver();
+    }
+    void TearDown() override
+    {
+        renderer->SetCurrentGeometry(nullptr);
+        renderer->SetCamera(nullptr);
+        saver = nullptr;
+        ReleaseRenderer();
+        EngineTerminate();
+    }
+
+    // root with a shadow effect, a plain effect, a sound effect, "music" and "Music".
+    SceneNode* MakeScene()
+    {
+        SceneNode* root = new SceneNode(String("root"));
+        SceneNode* group = new SceneNode(String("group"));
+        root->AttachChild(group);
+        shadow = new FakeShadowmapEffect();
+        plain = new SceneNodeEffect(String("plain"));
+        group->AttachEffect(plain);
+        group->AttachEffect(shadow);
+        for (const char* name : {"wind", "music", "Music"})
+        {
+            SoundNode* sound = new SoundNode(String(name));
+            sound->SetVolume(80);
+            sound->SetEnabled(true);
+            group->AttachChild(sound);
+        }
+        return root;
+    }
+    SoundNode* Sound(const char* name)
+    {
+        return dynamic_cast<SoundNode*>(saver->GetSceneRoot()->FindObjectByName(String(name)));
+    }
+    SceneNode* Group() { return dynamic_cast<SceneNode*>(saver->GetSceneRoot()->FindObjectByName(String("group"))); }
+
+    QyxTest::RecordingRenderer* renderer = nullptr;
+    Pointer<SceneScreensaver> saver;
+    SceneNodeEffect* shadow = nullptr;
+    SceneNodeEffect* plain = nullptr;
+};
+
+}
+
+TEST_F(SceneScreensaverTest, MainSceneLoadsThroughTheFileManager)
+{
+    ASSERT_EQ(CodecManager::LoadCodec(String("STRSceneCodec"), nullptr), 0);
+    {
+        QyxTest::ScopedLogCapture log;
+        EXPECT_EQ(saver->CreateData(), 1);
+        EXPECT_TRUE(log->ContainsText("Невозможно найти файл данных скринсейвера."));
+    }
+
+    SceneNode* scene = new SceneNode(String("root"));
+    scene->AttachChild(new Camera(String("eye")));
+    Pointer<Object> hold = scene;
+    std::string path = QyxTest::MakeTempDir("scene") + "/Main.STR";
+    File written{String(path.c_str())};
+    STRSceneCodec codec;
+    ASSERT_EQ(codec.Save(&written, scene), 0);
+    std::vector<uint8_t> bytes = QyxTest::ReadFileBytes(path);
+
+    Directory* media = new Directory(String("Media.rar2"));
+    MemoryFile* file = new MemoryFile(String("Main.STR"));
+    uint8_t* copy = new uint8_t[bytes.size()];
+    std::memcpy(copy, bytes.data(), bytes.size());
+    file->SetSource(copy, static_cast<uint32_t>(bytes.size()));
+    media->AttachFile(file);
+    ASSERT_EQ(FileManager::GetRoot()->AttachDirectory(media), 0);
+
+    ASSERT_EQ(saver->CreateData(), 0);
+    ASSERT_NE(saver->GetSceneRoot(), nullptr);
+    EXPECT_EQ(saver->GetSceneRoot()->GetName(), String("root"));
+    EXPECT_NE(saver->GetSceneRoot()->FindObjectByName(String("eye")), nullptr);
+    EXPECT_EQ(saver->GetController(), nullptr);
+    EXPECT_EQ(saver->DeleteData(), 0);
+    EXPECT_EQ(saver->GetSceneRoot(), nullptr);
+}
+
+TEST_F(SceneScreensaverTest, WithoutDepthTexturesOnlyShadowEffectsAreDetached)
+{
+    renderer->Caps().depthTextures = false;
+    ASSERT_EQ(saver->TakeScene(MakeScene()), 0);
+    ASSERT_EQ(Group()->GetEffectCount(), 1);
+    EXPECT_EQ(Group()->GetEffect(0), plain);
+
+    Pointer<SceneScreensaver> other = new SceneScreensaver();
+    renderer->Caps().depthTextures = true;
+    ASSERT_EQ(other->TakeScene(MakeScene()), 0);
+    SceneNode* group = dynamic_cast<SceneNode*>(other->GetSceneRoot()->FindObjectByName(String("group")));
+    EXPECT_EQ(group->GetEffectCount(), 2);
+}
+
+TEST_F(SceneScreensaverTest, SoundSettingsSilenceEffectsOrTheMusic)
+{
+    struct Case
+    {
+        bool music;
+        bool sfx;
+        int32_t windVolume, lowerVolume, musicVolume;
+        bool windEnabled, lowerEnabled, musicEnabled;
+    };
+    const Case cases[] = {
+        {true, true, 80, 80, 80, true, true, true},
+        // Only the exact name "Music" is the music.
+        {true, false, 0, 0, 80, false, false, true},
+        {false, true, 80, 80, 0, true, true, true},
+        {false, false, 0, 0, 0, false, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        saver = new SceneScreensaver();
+        saver->settings.Music = c.music;
+        saver->settings.SFX = c.sfx;
+        ASSERT_EQ(saver->TakeScene(MakeScene()), 0);
+        EXPECT_EQ(Sound("wind")->GetVolume(), c.windVolume) << c.music << c.sfx;
+        EXPECT_EQ(Sound("music")->GetVolume(), c.lowerVolume) << c.music << c.sfx;
+        EXPECT_EQ(Sound("Music")->GetVolume(), c.musicVolume) << c.music << c.sfx;
+        EXPECT_EQ(Sound("wind")->IsEnabled(), c.windEnabled) << c.music << c.sfx;
+        EXPECT_EQ(Sound("music")->IsEnabled(), c.lowerEnabled) << c.music << c.sfx;
+        EXPECT_EQ(Sound("Music")->IsEnabled(), c.musicEnabled) << c.music << c.sfx;
+    }
+}
+
+TEST(SceneScreensaverFade, AlphaFadesInAfterTheStartAndOutInTheLastSecond)
+{
+    ScreensaverSet set;
+    set.StartTime = 0.0;
+    set.Duration = 10.0;
+    EXPECT_FLOAT_EQ(SceneScreensaver::ComputeFadeAlpha(set, 0.25), 0.75f);
+    EXPECT_FLOAT_EQ(SceneScreensaver::ComputeFadeAlpha(set, 5.0), 0.0f);
+    EXPECT_FLOAT_EQ(SceneScreensaver::ComputeFadeAlpha(set, 9.5), 0.5f);
+    // A short set: the fade-out wins.
+    set.Duration = 1.5;
+    EXPECT_FLOAT_EQ(SceneScreensaver::ComputeFadeAlpha(set, 0.75), 0.25f);
+    EXPECT_FLOAT_EQ(SceneScreensaver::ComputeFadeAlpha(static_cast<const ScreensaverController*>(nullptr)), 0.0f);
+}
+
+TEST_F(SceneScreensaverTest, RenderSceneDrawsTheFadeOverTheWholeScreenAndKeepsTheCamera)
+{
+    ASSERT_EQ(saver->CreateRenderData(), 0);
+    ASSERT_NE(saver->GetFadeEffect(), nullptr);
+    EXPECT_TRUE(saver->GetFadeEffect()->IsSorted());
+    ASSERT_EQ(saver->TakeScene(MakeScene()), 0);
+    Pointer<Camera> scene = new Camera(String("scene"));
+    renderer->SetCamera(scene);
+    // The overlay left the quad at a glyph.
+    saver->ScreenQuad->SetLocalTransform(Transform(Vector3(0.5f, 0.5f, 0), Quaternion(), Vector3(0.04f, 0.075f, 1)));
+    renderer->ClearCalls();
+
+    EXPECT_EQ(saver->RenderScene(), 0);
+
+    const QyxTest::RendererCall* world = renderer->Find("SetWorldMatrix");
+    ASSERT_NE(world, nullptr);
+    EXPECT_EQ(world->floats, (std::vector<float>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
+    const QyxTest::RendererCall* projection = renderer->Find("SetProjectionMatrix");
+    ASSERT_NE(projection, nullptr);
+    EXPECT_EQ(projection->floats, (std::vector<float>{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, -1, -1, 0, 1}));
+    EXPECT_EQ(saver->GetFadeEffect()->color.a, 0.0f);
+    EXPECT_EQ(saver->ScreenQuad->GetEffect(), saver->ScreenEffect.Get());
+    EXPECT_EQ(renderer->GetCamera(), scene.Get());
+
+    EXPECT_EQ(saver->DeleteRenderData(), 0);
+    EXPECT_EQ(saver->GetFadeEffect(), nullptr);
+}
