@@ -1,0 +1,235 @@
+#include "render/LightmapTexture1DLEffect.h"
+
+#include <new>
+
+#include "core/Log.h"
+#include "core/Stream.h"
+#include "render/LitShaderPrograms.h"
+#include "render/RenderStateBlock.h"
+#include "render/Renderer.h"
+#include "render/Technique.h"
+#include "render/Texture1DLEffect.h"
+#include "scene/Camera.h"
+#include "scene/GeometryNode.h"
+
+namespace Qyx
+{
+
+QYX_IMPLEMENT_CLASS(LightmapTexture1DLEffect, LightmapTextureEffect)
+
+const char* const LightmapTexture1DLEffect::VertexProgramTable[9] = {
+    LightmappedVertexLitVS, LightmappedPixelLitVS, LightmappedPixelLitVS,
+    LightmappedVertexLitSwayVS, LightmappedPixelLitSwayVS, LightmappedPixelLitSwayVS,
+    LightmappedVertexLitVS, LightmappedPixelLitVS, LightmappedPixelLitVS,
+};
+
+const char* const LightmapTexture1DLEffect::PixelProgramTable[9] = {
+    LightmappedVertexLitPS, LightmappedPixelLitPS, LightmappedPixelLitPS,
+    LightmappedVertexLitPS, LightmappedPixelLitPS, LightmappedPixelLitPS,
+    LightmappedVertexLitPS, LightmappedPixelLitPS, LightmappedPixelLitPS,
+};
+
+namespace
+{
+
+class LightmapTexture1DLShaderTechnique : public Technique
+{
+public:
+    explicit LightmapTexture1DLShaderTechnique(LightmapTexture1DLEffect* effect) : Technique(effect), m_effect(effect)
+    {
+    }
+    bool Build() override
+    {
+        Renderer* renderer = GlobalRenderer;
+        if (!renderer)
+            return false;
+        const RendererCaps& caps = renderer->GetCaps();
+        if (caps.vertexShaderLevel == SHADER_LEVEL_NONE || caps.pixelShaderLevel == SHADER_LEVEL_NONE ||
+            caps.maxSimultaneousTextures < 2 || caps.maxActiveLights < 1)
+            return false;
+        CreatePasses(1);
+        SetPass(0, new LightmapTexture1DLEffectShaderPass(m_effect));
+        return true;
+    }
+
+private:
+    LightmapTexture1DLEffect* m_effect;
+};
+
+class LightmapTexture1DLFixedTechnique : public Technique
+{
+public:
+    explicit LightmapTexture1DLFixedTechnique(LightmapTexture1DLEffect* effect) : Technique(effect), m_effect(effect)
+    {
+    }
+    bool Build() override
+    {
+        Renderer* renderer = GlobalRenderer;
+        if (!renderer)
+            return false;
+        const RendererCaps& caps = renderer->GetCaps();
+        if (caps.maxSimultaneousTextures < 2 || caps.maxActiveLights < 1)
+            return false;
+        CreatePasses(2);
+        SetPass(0, new OneLightFixedPass(m_effect, m_effect));
+        SetPass(1, new LightmapMultiplyPass(m_effect));
+        return true;
+    }
+
+private:
+    LightmapTexture1DLEffect* m_effect;
+};
+
+}
+
+LightmapTexture1DLEffect::LightmapTexture1DLEffect(const String& name) : LightmapTextureEffect(name, false)
+{
+    CreateTechniques();
+}
+
+void LightmapTexture1DLEffect::CreateTechniques()
+{
+    LightmapTextureEffect::CreateTechniques();
+    InsertTechnique(new LightmapTexture1DLFixedTechnique(this));
+    InsertTechnique(new LightmapTexture1DLShaderTechnique(this));
+}
+
+Object* LightmapTexture1DLEffect::FindObjectByName(const String& name)
+{
+    Object* found = LightmapTextureEffect::FindObjectByName(name);
+    if (!found)
+        found = LightReference::FindObjectByName(name);
+    return found;
+}
+
+void LightmapTexture1DLEffect::CollectObjectsOfType(const TypeRecord* type, ObjectArray& out)
+{
+    LightmapTextureEffect::CollectObjectsOfType(type, out);
+    LightReference::CollectObjectsOfType(type, out);
+}
+
+int LightmapTexture1DLEffect::Save(Stream& stream)
+{
+    if (LightmapTextureEffect::Save(stream) != 0)
+    {
+        LogError("Невозможно сохранить родительские данные. Имя[%s] ID[%d]", m_name.GetText(), m_id);
+        return 1;
+    }
+    if (LightReference::Save(stream) != 0)
+    {
+        LogError("Невозможно сохранить источник света. Имя[%s] ID[%d]", m_name.GetText(), m_id);
+        return 1;
+    }
+    return 0;
+}
+
+int LightmapTexture1DLEffect::Load(Stream& stream)
+{
+    if (LightmapTextureEffect::Load(stream) != 0)
+    {
+        LogError("Невозможно загрузить родительские данные. ID[%d]", m_id);
+        return 1;
+    }
+    if (LightReference::Load(stream) != 0)
+    {
+        LogError("Невозможно загрузить источник света. ID[%d] Имя[%s]", m_id, m_name.GetText());
+        return 1;
+    }
+    return 0;
+}
+
+LightmapTexture1DLEffectShaderPass::LightmapTexture1DLEffectShaderPass(LightmapTexture1DLEffect* effect)
+    : GeometryNodeEffectPass(effect), m_lightmapEffect(effect)
+{
+    m_vertexShader = new (std::nothrow) VertexShader();
+    m_pixelShader = new (std::nothrow) PixelShader();
+}
+
+void LightmapTexture1DLEffectShaderPass::Setup()
+{
+    GeometryNodeEffectPass::Setup();
+    ChoosePrograms(m_vertexShader, m_pixelShader, LightmapTexture1DLEffect::VertexProgramTable,
+                   LightmapTexture1DLEffect::PixelProgramTable);
+}
+
+int LightmapTexture1DLEffectShaderPass::Apply()
+{
+    Renderer* renderer = GlobalRenderer;
+    GeometryNode* node = m_lightmapEffect ? m_lightmapEffect->GetOwner() : nullptr;
+    Camera* camera = renderer ? renderer->GetCamera() : nullptr;
+    if (!node || !camera || !m_renderStateBlock)
+        return 1;
+    LightmapTexture1DLEffect& effect = *m_lightmapEffect;
+    const RenderStateBlock& block = *m_renderStateBlock;
+    OneLightValues values;
+    values.Compute(effect.GetLight(), *node, *camera);
+
+    renderer->SetIndices(node->GetIndices());
+    renderer->SetTexCoords(node->GetTexCoords(effect.GetTexCoordSet()), 0);
+    renderer->SetTexture(effect.GetTexture(), 0);
+    renderer->SetTexCoords(node->GetTexCoords(effect.GetLightmapTexCoordSet()), 1);
+    renderer->SetTexture(effect.GetLightmap(), 1);
+    // No skinned branch: a skinned node is drawn from its own vertex buffer.
+    renderer->SetPositions(node->GetVertices());
+    renderer->SetNormals(node->GetNormals());
+    SetWorldConstants(*node, *camera);
+    if (Texture1DLEffectShaderPass::VertexProgramsLightPerVertex())
+    {
+        Texture1DLEffectShaderPass::SetVertexLitConstants(block, values, effect);
+    }
+    else
+    {
+        SetVectorConstant(8, values.eyeObject);
+        float fog[4];
+        effect.GetFogConstant(fog);
+        SetVectorConstant(9, fog);
+        if (effect.GetSway())
+        {
+            float sway[4];
+            effect.GetSwayConstant(sway);
+            SetVectorConstant(10, sway);
+        }
+        // Per-vertex pixel programs read no constants, and ps 1.x registers end at c7.
+        if (Texture1DLEffectShaderPass::PixelProgramsReadConstants())
+            Texture1DLEffectShaderPass::SetPixelLitConstants(block, values, values.lightObject);
+    }
+    renderer->SetVertexShader(m_vertexShader);
+    renderer->SetPixelShader(m_pixelShader);
+    return 0;
+}
+
+LightmapMultiplyPass::LightmapMultiplyPass(LightmapTexture1DLEffect* effect)
+    : GeometryNodeEffectPass(effect), m_lightmapEffect(effect)
+{
+    LightmapMultiplyPass::Setup();
+}
+
+void LightmapMultiplyPass::Setup()
+{
+    GeometryNodeEffectPass::Setup();
+    RenderStateBlock* block = m_renderStateBlock;
+    if (!block)
+        return;
+    // destination x light map + 0, only on the first pass's own pixels.
+    block->alphaBlend = true;
+    block->sourceBlend = BLEND_DESTINATION_COLOR;
+    block->destinationBlend = BLEND_ZERO;
+    block->depthFunction = COMPARE_EQUAL;
+}
+
+int LightmapMultiplyPass::Apply()
+{
+    Renderer* renderer = GlobalRenderer;
+    GeometryNode* node = m_lightmapEffect ? m_lightmapEffect->GetOwner() : nullptr;
+    Camera* camera = renderer ? renderer->GetCamera() : nullptr;
+    if (!node || !camera)
+        return 1;
+    renderer->SetPositions(node->GetVertices());
+    renderer->SetIndices(node->GetIndices());
+    renderer->SetTexCoords(node->GetTexCoords(m_lightmapEffect->GetLightmapTexCoordSet()), 0);
+    renderer->SetTexture(m_lightmapEffect->GetLightmap(), 0);
+    SetFixedTransforms(*node, *camera);
+    return 0;
+}
+
+}

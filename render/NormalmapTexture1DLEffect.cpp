@@ -1,0 +1,266 @@
+#include "render/NormalmapTexture1DLEffect.h"
+
+#include <new>
+
+#include "core/Log.h"
+#include "core/Stream.h"
+#include "render/LitShaderPrograms.h"
+#include "render/RenderStateBlock.h"
+#include "render/Renderer.h"
+#include "render/ShaderPrograms.h"
+#include "render/Technique.h"
+#include "render/Texture1DLEffect.h"
+#include "scene/Camera.h"
+#include "scene/GeometryNode.h"
+#include "scene/SkinController.h"
+
+namespace Qyx
+{
+
+QYX_IMPLEMENT_CLASS(NormalmapTexture1DLEffect, NormalmapTextureEffect)
+
+const char* const NormalmapTexture1DLEffect::VertexProgramTable[9] = {
+    VertexLitVS, NormalMappedVS, NormalMappedVS,
+    VertexLitSwayVS, NormalMappedSwayVS, NormalMappedSwayVS,
+    VertexLitVS, NormalMappedSkinnedVS, NormalMappedSkinnedVS,
+};
+
+const char* const NormalmapTexture1DLEffect::PixelProgramTable[9] = {
+    VertexLitPS, NormalMappedPS, NormalMappedPS,
+    VertexLitPS, NormalMappedPS, NormalMappedPS,
+    VertexLitPS, NormalMappedPS, NormalMappedPS,
+};
+
+namespace
+{
+
+// Needs three stages and no hardware light: the programs light by themselves.
+class NormalmapTexture1DLShaderTechnique : public Technique
+{
+public:
+    explicit NormalmapTexture1DLShaderTechnique(NormalmapTexture1DLEffect* effect) : Technique(effect), m_effect(effect)
+    {
+    }
+    bool Build() override
+    {
+        Renderer* renderer = GlobalRenderer;
+        if (!renderer)
+            return false;
+        const RendererCaps& caps = renderer->GetCaps();
+        if (caps.vertexShaderLevel == SHADER_LEVEL_NONE || caps.pixelShaderLevel == SHADER_LEVEL_NONE ||
+            caps.maxSimultaneousTextures < 3)
+            return false;
+        CreatePasses(1);
+        SetPass(0, new NormalmapTexture1DLEffectShaderPass(m_effect));
+        return true;
+    }
+
+private:
+    NormalmapTexture1DLEffect* m_effect;
+};
+
+class NormalmapTexture1DLFixedTechnique : public Technique
+{
+public:
+    explicit NormalmapTexture1DLFixedTechnique(NormalmapTexture1DLEffect* effect) : Technique(effect), m_effect(effect)
+    {
+    }
+    bool Build() override
+    {
+        Renderer* renderer = GlobalRenderer;
+        if (!renderer)
+            return false;
+        const RendererCaps& caps = renderer->GetCaps();
+        if (caps.maxSimultaneousTextures < 2 || caps.maxActiveLights < 1)
+            return false;
+        CreatePasses(1);
+        SetPass(0, new OneLightFixedPass(m_effect, m_effect));
+        return true;
+    }
+
+private:
+    NormalmapTexture1DLEffect* m_effect;
+};
+
+void SetPixelConstant(int32_t first, const float value[4])
+{
+    Renderer* renderer = GlobalRenderer;
+    if (renderer)
+        renderer->SetPixelShaderConstants(first, value, 1);
+}
+
+void SetPixelColorConstant(int32_t first, const ColorRGBA& c)
+{
+    const float value[4] = {c.r, c.g, c.b, c.a};
+    SetPixelConstant(first, value);
+}
+
+}
+
+NormalmapTexture1DLEffect::NormalmapTexture1DLEffect(const String& name) : NormalmapTextureEffect(name, false)
+{
+    CreateTechniques();
+}
+
+void NormalmapTexture1DLEffect::CreateTechniques()
+{
+    NormalmapTextureEffect::CreateTechniques();
+    InsertTechnique(new NormalmapTexture1DLFixedTechnique(this));
+    InsertTechnique(new NormalmapTexture1DLShaderTechnique(this));
+}
+
+Object* NormalmapTexture1DLEffect::FindObjectByName(const String& name)
+{
+    Object* found = NormalmapTextureEffect::FindObjectByName(name);
+    if (!found)
+        found = LightReference::FindObjectByName(name);
+    return found;
+}
+
+void NormalmapTexture1DLEffect::CollectObjectsOfType(const TypeRecord* type, ObjectArray& out)
+{
+    NormalmapTextureEffect::CollectObjectsOfType(type, out);
+    LightReference::CollectObjectsOfType(type, out);
+}
+
+int NormalmapTexture1DLEffect::Save(Stream& stream)
+{
+    if (NormalmapTextureEffect::Save(stream) != 0)
+    {
+        LogError("Невозможно сохранить родительские данные. Имя[%s] ID[%d]", m_name.GetText(), m_id);
+        return 1;
+    }
+    if (LightReference::Save(stream) != 0)
+    {
+        LogError("Невозможно сохранить источник света. Имя[%s] ID[%d]", m_name.GetText(), m_id);
+        return 1;
+    }
+    return 0;
+}
+
+int NormalmapTexture1DLEffect::Load(Stream& stream)
+{
+    if (NormalmapTextureEffect::Load(stream) != 0)
+    {
+        LogError("Невозможно загрузить родительские данные. ID[%d]", m_id);
+        return 1;
+    }
+    if (LightReference::Load(stream) != 0)
+    {
+        LogError("Невозможно загрузить источник света. ID[%d] Имя[%s]", m_id, m_name.GetText());
+        return 1;
+    }
+    return 0;
+}
+
+NormalmapTexture1DLEffectShaderPass::NormalmapTexture1DLEffectShaderPass(NormalmapTexture1DLEffect* effect)
+    : GeometryNodeEffectPass(effect), m_normalmapEffect(effect), m_skinned(false)
+{
+    m_vertexShader = new (std::nothrow) VertexShader();
+    m_pixelShader = new (std::nothrow) PixelShader();
+}
+
+void NormalmapTexture1DLEffectShaderPass::Setup()
+{
+    GeometryNodeEffectPass::Setup();
+    int32_t row = ChoosePrograms(m_vertexShader, m_pixelShader, NormalmapTexture1DLEffect::VertexProgramTable,
+                                 NormalmapTexture1DLEffect::PixelProgramTable);
+    Renderer* renderer = GlobalRenderer;
+    int32_t level = renderer ? renderer->GetCaps().vertexShaderLevel : SHADER_LEVEL_NONE;
+    m_skinned = row == ROW_SKINNED && (level == SHADER_LEVEL_2 || level == SHADER_LEVEL_3);
+}
+
+void NormalmapTexture1DLEffectShaderPass::SetNormalMappedConstants(const RenderStateBlock& block,
+                                                                   const OneLightValues& values)
+{
+    SetPixelColorConstant(0, block.ambient);
+    SetPixelConstant(1, values.ambient);
+    SetPixelColorConstant(2, block.diffuse);
+    SetPixelConstant(3, values.diffuse);
+    SetPixelConstant(5, values.specular);
+    SetPixelColorConstant(6, block.specular);
+    const float power[4] = {block.power, 0.0f, 0.0f, 0.0f};
+    SetPixelConstant(7, power);
+    SetPixelColorConstant(8, block.emissive);
+}
+
+int NormalmapTexture1DLEffectShaderPass::Apply()
+{
+    Renderer* renderer = GlobalRenderer;
+    GeometryNode* node = m_normalmapEffect ? m_normalmapEffect->GetOwner() : nullptr;
+    Camera* camera = renderer ? renderer->GetCamera() : nullptr;
+    if (!node || !camera || !m_renderStateBlock)
+        return 1;
+    NormalmapTexture1DLEffect& effect = *m_normalmapEffect;
+    const RenderStateBlock& block = *m_renderStateBlock;
+    OneLightValues values;
+    values.Compute(effect.GetLight(), *node, *camera);
+
+    renderer->SetIndices(node->GetIndices());
+    renderer->SetTexCoords(node->GetTexCoords(effect.GetTexCoordSet()), 0);
+    renderer->SetTexture(effect.GetTexture(), 0);
+    float fog[4];
+    effect.GetFogConstant(fog);
+    // Per-vertex pixel programs read no constants, and ps 1.x registers end at c7.
+    const bool pixelConstants = Texture1DLEffectShaderPass::PixelProgramsReadConstants();
+    SkinController* skin = effect.GetSkinController();
+    if (m_skinned && skin)
+    {
+        skin->UpdateBoneMatrices();
+        renderer->SetPositions(skin->GetBindVertices());
+        renderer->SetNormals(skin->GetNormals());
+        renderer->SetBlendWeights(skin->GetWeights());
+        renderer->SetBlendIndices(skin->GetBoneIndices());
+        renderer->SetTexCoords(node->GetTexCoords(effect.GetNormalmapTexCoordSet()), 1);
+        renderer->SetTexture(effect.GetNormalmap(), 1);
+        renderer->SetTexCoords(skin->GetTangents(), 2);
+        SetMatrixConstant(0, camera->GetViewProjection());
+        SetMatrixConstant(4, camera->GetView());
+        int32_t bones = skin->GetPaletteCount();
+        if (bones > MAX_SHADER_BONES)
+            bones = MAX_SHADER_BONES;
+        if (bones > 0)
+            renderer->SetVertexShaderConstants(8, skin->GetPaletteEntry(0).m, 4 * bones);
+        SetVectorConstant(208, values.eyeWorld);
+        SetVectorConstant(209, values.lightWorld);
+        SetVectorConstant(210, fog);
+        if (pixelConstants)
+            SetNormalMappedConstants(block, values);
+    }
+    else if (Texture1DLEffectShaderPass::VertexProgramsLightPerVertex())
+    {
+        // The per-vertex programs have no use for the normal map.
+        renderer->SetPositions(node->GetVertices());
+        renderer->SetNormals(node->GetNormals());
+        SetWorldConstants(*node, *camera);
+        Texture1DLEffectShaderPass::SetVertexLitConstants(block, values, effect);
+    }
+    else
+    {
+        renderer->SetPositions(node->GetVertices());
+        renderer->SetNormals(node->GetNormals());
+        renderer->SetTexCoords(node->GetTexCoords(effect.GetNormalmapTexCoordSet()), 1);
+        renderer->SetTexture(effect.GetNormalmap(), 1);
+        // Generated once from the first set; the node keeps them.
+        if (!node->GetTangents())
+            node->GenerateTangents(effect.GetTexCoordSet());
+        renderer->SetTexCoords(node->GetTangents(), 2);
+        SetWorldConstants(*node, *camera);
+        SetVectorConstant(8, values.eyeObject);
+        SetVectorConstant(9, values.lightObject);
+        SetVectorConstant(10, fog);
+        if (effect.GetSway())
+        {
+            float sway[4];
+            effect.GetSwayConstant(sway);
+            SetVectorConstant(11, sway);
+        }
+        if (pixelConstants)
+            SetNormalMappedConstants(block, values);
+    }
+    renderer->SetVertexShader(m_vertexShader);
+    renderer->SetPixelShader(m_pixelShader);
+    return 0;
+}
+
+}

@@ -1,0 +1,334 @@
+#include "render/Texture1DLEffect.h"
+
+#include <new>
+
+#include "core/Log.h"
+#include "core/Stream.h"
+#include "render/LitShaderPrograms.h"
+#include "render/RenderStateBlock.h"
+#include "render/Renderer.h"
+#include "render/ShaderPrograms.h"
+#include "render/Technique.h"
+#include "scene/Camera.h"
+#include "scene/GeometryNode.h"
+#include "scene/SkinController.h"
+
+namespace Qyx
+{
+
+QYX_IMPLEMENT_CLASS(Texture1DLEffect, TextureEffect)
+
+const char* const Texture1DLEffect::VertexProgramTable[9] = {
+    VertexLitVS, PixelLitVS, PixelLitVS,
+    VertexLitSwayVS, PixelLitSwayVS, PixelLitSwayVS,
+    VertexLitVS, PixelLitSkinnedVS, PixelLitSkinnedVS,
+};
+
+const char* const Texture1DLEffect::PixelProgramTable[9] = {
+    VertexLitPS, PixelLitPS, PixelLitPS,
+    VertexLitPS, PixelLitPS, PixelLitPS,
+    VertexLitPS, PixelLitPS, PixelLitPS,
+};
+
+namespace
+{
+
+class Texture1DLShaderTechnique : public Technique
+{
+public:
+    explicit Texture1DLShaderTechnique(Texture1DLEffect* effect) : Technique(effect), m_effect(effect) {}
+    bool Build() override
+    {
+        Renderer* renderer = GlobalRenderer;
+        if (!renderer)
+            return false;
+        const RendererCaps& caps = renderer->GetCaps();
+        if (caps.vertexShaderLevel == SHADER_LEVEL_NONE || caps.pixelShaderLevel == SHADER_LEVEL_NONE ||
+            caps.maxSimultaneousTextures < 2 || caps.maxActiveLights < 1)
+            return false;
+        CreatePasses(1);
+        SetPass(0, new Texture1DLEffectShaderPass(m_effect, m_effect));
+        return true;
+    }
+
+private:
+    Texture1DLEffect* m_effect;
+};
+
+class Texture1DLFixedTechnique : public Technique
+{
+public:
+    explicit Texture1DLFixedTechnique(Texture1DLEffect* effect) : Technique(effect), m_effect(effect) {}
+    bool Build() override
+    {
+        Renderer* renderer = GlobalRenderer;
+        if (!renderer)
+            return false;
+        const RendererCaps& caps = renderer->GetCaps();
+        if (caps.maxSimultaneousTextures < 2 || caps.maxActiveLights < 1)
+            return false;
+        CreatePasses(1);
+        SetPass(0, new OneLightFixedPass(m_effect, m_effect));
+        return true;
+    }
+
+private:
+    Texture1DLEffect* m_effect;
+};
+
+void Store(float out[4], const ColorRGBA& c)
+{
+    out[0] = c.r;
+    out[1] = c.g;
+    out[2] = c.b;
+    out[3] = c.a;
+}
+
+void SetColorConstant(int32_t first, const ColorRGBA& color)
+{
+    float value[4];
+    Store(value, color);
+    GeometryNodeEffectPass::SetVectorConstant(first, value);
+}
+
+void SetPixelConstant(int32_t first, const float value[4])
+{
+    Renderer* renderer = GlobalRenderer;
+    if (renderer)
+        renderer->SetPixelShaderConstants(first, value, 1);
+}
+
+void SetPixelColorConstant(int32_t first, const ColorRGBA& color)
+{
+    float value[4];
+    Store(value, color);
+    SetPixelConstant(first, value);
+}
+
+int32_t VertexLevel()
+{
+    Renderer* renderer = GlobalRenderer;
+    return renderer ? renderer->GetCaps().vertexShaderLevel : SHADER_LEVEL_NONE;
+}
+
+}
+
+Texture1DLEffect::Texture1DLEffect(const String& name) : TextureEffect(name, false)
+{
+    CreateTechniques();
+}
+
+void Texture1DLEffect::CreateTechniques()
+{
+    TextureEffect::CreateTechniques();
+    InsertTechnique(new Texture1DLFixedTechnique(this));
+    InsertTechnique(new Texture1DLShaderTechnique(this));
+}
+
+Object* Texture1DLEffect::FindObjectByName(const String& name)
+{
+    Object* found = TextureEffect::FindObjectByName(name);
+    if (!found)
+        found = LightReference::FindObjectByName(name);
+    return found;
+}
+
+void Texture1DLEffect::CollectObjectsOfType(const TypeRecord* type, ObjectArray& out)
+{
+    TextureEffect::CollectObjectsOfType(type, out);
+    LightReference::CollectObjectsOfType(type, out);
+}
+
+int Texture1DLEffect::Save(Stream& stream)
+{
+    if (TextureEffect::Save(stream) != 0)
+    {
+        LogError("Невозможно сохранить родительские данные. Имя[%s] ID[%d]", m_name.GetText(), m_id);
+        return 1;
+    }
+    if (LightReference::Save(stream) != 0)
+    {
+        LogError("Невозможно сохранить источник света. Имя[%s] ID[%d]", m_name.GetText(), m_id);
+        return 1;
+    }
+    return 0;
+}
+
+int Texture1DLEffect::Load(Stream& stream)
+{
+    if (TextureEffect::Load(stream) != 0)
+    {
+        LogError("Невозможно загрузить родительские данные. ID[%d]", m_id);
+        return 1;
+    }
+    if (LightReference::Load(stream) != 0)
+    {
+        LogError("Невозможно загрузить источник света. ID[%d] Имя[%s]", m_id, m_name.GetText());
+        return 1;
+    }
+    return 0;
+}
+
+Texture1DLEffectShaderPass::Texture1DLEffectShaderPass(TextureEffect* effect, LightReference* light)
+    : GeometryNodeEffectPass(effect), m_textureEffect(effect), m_lightReference(light), m_skinned(false)
+{
+    m_vertexShader = new (std::nothrow) VertexShader();
+    m_pixelShader = new (std::nothrow) PixelShader();
+}
+
+void Texture1DLEffectShaderPass::Setup()
+{
+    GeometryNodeEffectPass::Setup();
+    int32_t row = ChoosePrograms(m_vertexShader, m_pixelShader, Texture1DLEffect::VertexProgramTable,
+                                 Texture1DLEffect::PixelProgramTable);
+    // The streams follow the program: sway wins over a controller, and level 1.x has no
+    // skinned program.
+    int32_t level = VertexLevel();
+    m_skinned = row == ROW_SKINNED && (level == SHADER_LEVEL_2 || level == SHADER_LEVEL_3);
+}
+
+bool Texture1DLEffectShaderPass::PixelProgramsReadConstants()
+{
+    Renderer* renderer = GlobalRenderer;
+    int32_t level = renderer ? renderer->GetCaps().pixelShaderLevel : SHADER_LEVEL_NONE;
+    return level == SHADER_LEVEL_2 || level == SHADER_LEVEL_3;
+}
+
+bool Texture1DLEffectShaderPass::VertexProgramsLightPerVertex()
+{
+    return VertexLevel() == SHADER_LEVEL_1;
+}
+
+void Texture1DLEffectShaderPass::SetVertexLitConstants(const RenderStateBlock& block, const OneLightValues& values,
+                                                       const GeometryNodeEffect& effect)
+{
+    SetColorConstant(8, block.ambient);
+    SetColorConstant(9, block.diffuse);
+    SetColorConstant(10, block.specular);
+    SetColorConstant(11, block.emissive);
+    const float power[4] = {block.power, 0.0f, 0.0f, 0.0f};
+    SetVectorConstant(12, power);
+    SetVectorConstant(13, values.ambient);
+    SetVectorConstant(14, values.diffuse);
+    SetVectorConstant(15, values.specular);
+    SetVectorConstant(16, values.lightObject);
+    SetVectorConstant(17, values.eyeObject);
+    float fog[4];
+    effect.GetFogConstant(fog);
+    SetVectorConstant(18, fog);
+    if (effect.GetSway())
+    {
+        float sway[4];
+        effect.GetSwayConstant(sway);
+        SetVectorConstant(19, sway);
+    }
+}
+
+void Texture1DLEffectShaderPass::SetPixelLitConstants(const RenderStateBlock& block, const OneLightValues& values,
+                                                      const float lightVector[4])
+{
+    SetPixelConstant(0, values.specular);
+    SetPixelColorConstant(1, block.specular);
+    SetPixelConstant(2, lightVector);
+    const float power[4] = {block.power, 0.0f, 0.0f, 0.0f};
+    SetPixelConstant(4, power);
+    SetPixelColorConstant(5, block.ambient);
+    SetPixelConstant(6, values.ambient);
+    SetPixelColorConstant(7, block.diffuse);
+    SetPixelConstant(8, values.diffuse);
+    SetPixelColorConstant(9, block.emissive);
+}
+
+int Texture1DLEffectShaderPass::Apply()
+{
+    Renderer* renderer = GlobalRenderer;
+    GeometryNode* node = m_textureEffect ? m_textureEffect->GetOwner() : nullptr;
+    Camera* camera = renderer ? renderer->GetCamera() : nullptr;
+    if (!node || !camera || !m_renderStateBlock)
+        return 1;
+    TextureEffect& effect = *m_textureEffect;
+    const RenderStateBlock& block = *m_renderStateBlock;
+    OneLightValues values;
+    values.Compute(m_lightReference ? m_lightReference->GetLight() : nullptr, *node, *camera);
+
+    renderer->SetIndices(node->GetIndices());
+    renderer->SetTexCoords(node->GetTexCoords(effect.GetTexCoordSet()), 0);
+    renderer->SetTexture(effect.GetTexture(), 0);
+    float fog[4];
+    effect.GetFogConstant(fog);
+    float sway[4];
+    effect.GetSwayConstant(sway);
+    // Per-vertex pixel programs read no constants, and ps 1.x registers end at c7.
+    const bool pixelConstants = PixelProgramsReadConstants();
+    SkinController* skin = effect.GetSkinController();
+    if (m_skinned && skin)
+    {
+        skin->UpdateBoneMatrices();
+        renderer->SetPositions(skin->GetBindVertices());
+        renderer->SetNormals(skin->GetNormals());
+        renderer->SetBlendWeights(skin->GetWeights());
+        renderer->SetBlendIndices(skin->GetBoneIndices());
+        // The bones carry the world transform; everything is in world space.
+        SetMatrixConstant(0, camera->GetViewProjection());
+        SetMatrixConstant(4, camera->GetView());
+        int32_t bones = skin->GetPaletteCount();
+        if (bones > MAX_SHADER_BONES)
+            bones = MAX_SHADER_BONES;
+        if (bones > 0)
+            renderer->SetVertexShaderConstants(8, skin->GetPaletteEntry(0).m, 4 * bones);
+        SetVectorConstant(208, values.eyeWorld);
+        SetVectorConstant(209, fog);
+        if (pixelConstants)
+            SetPixelLitConstants(block, values, values.lightWorld);
+    }
+    else if (VertexProgramsLightPerVertex())
+    {
+        renderer->SetPositions(node->GetVertices());
+        renderer->SetNormals(node->GetNormals());
+        SetWorldConstants(*node, *camera);
+        SetVertexLitConstants(block, values, effect);
+    }
+    else
+    {
+        renderer->SetPositions(node->GetVertices());
+        renderer->SetNormals(node->GetNormals());
+        SetWorldConstants(*node, *camera);
+        SetVectorConstant(8, values.eyeObject);
+        SetVectorConstant(9, fog);
+        if (effect.GetSway())
+            SetVectorConstant(10, sway);
+        if (pixelConstants)
+            SetPixelLitConstants(block, values, values.lightObject);
+    }
+    renderer->SetVertexShader(m_vertexShader);
+    renderer->SetPixelShader(m_pixelShader);
+    return 0;
+}
+
+OneLightFixedPass::OneLightFixedPass(TextureEffect* effect, LightReference* light)
+    : GeometryNodeEffectPass(effect), m_textureEffect(effect), m_lightReference(light)
+{
+}
+
+int OneLightFixedPass::Apply()
+{
+    Renderer* renderer = GlobalRenderer;
+    GeometryNode* node = m_textureEffect ? m_textureEffect->GetOwner() : nullptr;
+    Camera* camera = renderer ? renderer->GetCamera() : nullptr;
+    if (!node || !camera)
+        return 1;
+    TextureEffect& effect = *m_textureEffect;
+    renderer->SetPositions(node->GetVertices());
+    renderer->SetNormals(node->GetNormals());
+    renderer->SetIndices(node->GetIndices());
+    renderer->SetTexCoords(node->GetTexCoords(effect.GetTexCoordSet()), 0);
+    renderer->SetTexture(effect.GetTexture(), 0);
+    SetFixedTransforms(*node, *camera);
+    // GeometryNode's draw turns every listed light off again afterwards.
+    Light* light = m_lightReference ? m_lightReference->GetLight() : nullptr;
+    renderer->GetLights().Append(light);
+    renderer->EnableLight(light);
+    return 0;
+}
+
+}
