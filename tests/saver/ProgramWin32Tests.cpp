@@ -123,7 +123,20 @@ TEST_F(ProgramTest, NothingModeLogsItsSettingsAndStartsNoEngine)
 TEST_F(ProgramTest, ConfigurationModeStartsTheSmallEngineAndTheLogHoldsOnlyTheLastRun)
 {
     ASSERT_EQ(RunProgram("/a"), 0u);
-    ASSERT_EQ(RunProgram(""), 0u);
+    HANDLE process = Start("");
+    ASSERT_NE(process, nullptr);
+    HWND dialog = nullptr;
+    for (int i = 0; i < 200 && !dialog; ++i)
+    {
+        if (WaitForSingleObject(process, 100) == WAIT_OBJECT_0)
+            break;
+        dialog = FindWindowA(nullptr, "Vellmora 3D Screensaver Configuration");
+    }
+    ASSERT_NE(dialog, nullptr);
+    // The renderer's full-screen modes fill the list.
+    EXPECT_GT(SendDlgItemMessageA(dialog, 1011, CB_GETCOUNT, 0, 0), 0);
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_EQ(Finish(process, 30000), 0u);
     std::vector<std::string> lines = LogLines();
     EXPECT_EQ(Count(lines, "INFO. Режим скринсейвера 4."), 0);
     EXPECT_EQ(Count(lines, "INFO. Режим скринсейвера 3."), 1);

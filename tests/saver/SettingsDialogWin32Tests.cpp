@@ -1,0 +1,477 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+#include "render/Renderer.h"
+#include "saver/ScreensaverProcedures.h"
+#include "saver/SettingsDialog.h"
+#include "tests/saver/DialogDriver.h"
+#include "tests/saver/TestScreensaver.h"
+#include "tests/support/RecordingRenderer.h"
+
+using namespace Qyx;
+using QyxTest::DialogDriver;
+using QyxTest::TestScreensaver;
+
+namespace
+{
+
+const char* const TestKeyPath = "Software\\VASMOREL Studio\\Dialog Tests";
+
+VideoMode Mode(int32_t width, int32_t height, bool fullScreen, int32_t colorBits, int32_t depthBits)
+{
+    VideoMode mode;
+    mode.width = width;
+    mode.height = height;
+    mode.fullScreen = fullScreen;
+    mode.colorBits = colorBits;
+    mode.depthBits = depthBits;
+    return mode;
+}
+
+bool Checked(HWND dialog, int id)
+{
+    return IsDlgButtonChecked(dialog, id) == BST_CHECKED;
+}
+
+bool Enabled(HWND dialog, int id)
+{
+    return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE;
+}
+
+int32_t Position(HWND dialog, int id)
+{
+    return static_cast<int32_t>(SendDlgItemMessageA(dialog, id, TBM_GETPOS, 0, 0));
+}
+
+void Click(HWND dialog, int id)
+{
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+// What a user's drag leaves: the trackbar at its new place and its notification.
+void Slide(HWND dialog, int id, int32_t position)
+{
+    HWND trackbar = GetDlgItem(dialog, id);
+    SendMessageA(trackbar, TBM_SETPOS, TRUE, position);
+    NMHDR header = {trackbar, static_cast<UINT_PTR>(id), static_cast<UINT>(NM_RELEASEDCAPTURE)};
+    SendMessageA(dialog, WM_NOTIFY, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&header));
+}
+
+std::vector<std::string> Items(HWND dialog)
+{
+    std::vector<std::string> items;
+    HWND list = GetDlgItem(dialog, SETTINGS_MODE_LIST);
+    LRESULT count = SendMessageA(list, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i)
+    {
+        char text[256] = {0};
+        SendMessageA(list, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        items.push_back(text);
+    }
+    return items;
+}
+
+std::string Selected(HWND dialog)
+{
+    HWND list = GetDlgItem(dialog, SETTINGS_MODE_LIST);
+    LRESULT index = SendMessageA(list, CB_GETCURSEL, 0, 0);
+    if (index == CB_ERR)
+        return std::string();
+    return Items(dialog)[static_cast<size_t>(index)];
+}
+
+bool ReadDword(const char* name, DWORD& value)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, TestKeyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    DWORD size = sizeof(value);
+    bool ok = RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return ok;
+}
+
+class SettingsDialogTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RegDeleteKeyA(HKEY_CURRENT_USER, TestKeyPath);
+        renderer = new QyxTest::RecordingRenderer();
+        // A windowed entry, one too small, two 640x480x32 that differ in depth only, and the
+        // desktop's 1024x768x32 behind the others.
+        renderer->AddMode(Mode(0, 0, false, 32, 24));
+        renderer->AddMode(Mode(320, 240, true, 32, 24));
+        renderer->AddMode(Mode(640, 480, true, 32, 24));
+        renderer->AddMode(Mode(640, 480, true, 32, 16));
+        renderer->AddMode(Mode(800, 600, true, 32, 24));
+        renderer->AddMode(Mode(800, 600, true, 16, 24));
+        renderer->AddMode(Mode(1024, 768, true, 32, 24));
+        renderer->SetDesktopMode(6);
+        GlobalRenderer = renderer;
+
+        saver = new TestScreensaver();
+        ASSERT_EQ(saver->LoadLocalData(), 0);
+        saver->RegistryPath = String(TestKeyPath);
+        saver->defaultSettings = ScreensaverSettings();
+        saver->defaultSettings.Volume = 50;
+        saver->defaultSettings.Gamma = 0;
+        saver->ApplyDefaults();
+        SettingsDialog::centringPending = false;
+    }
+
+    void TearDown() override
+    {
+        saver = nullptr;
+        GlobalRenderer = nullptr;
+        renderer = nullptr;
+        RegDeleteKeyA(HKEY_CURRENT_USER, TestKeyPath);
+    }
+
+    INT_PTR Run(std::function<void(HWND)> script)
+    {
+        TestScreensaver* application = saver;
+        return DialogDriver::Run(DIALOG_SETTINGS, nullptr, &SettingsDialogProc,
+                                 [application] {
+                                     HWND dialog = static_cast<HWND>(application->previewWindow);
+                                     return dialog && IsWindowVisible(dialog) ? dialog : nullptr;
+                                 },
+                                 std::move(script));
+    }
+
+    Pointer<QyxTest::RecordingRenderer> renderer;
+    Pointer<TestScreensaver> saver;
+};
+
+}
+
+TEST_F(SettingsDialogTest, EveryTextComesFromTheInterfaceTexts)
+{
+    struct Expected
+    {
+        int id;
+        const char* text;
+    };
+    const Expected expected[] = {
+        {SETTINGS_MODE_BOX, "Video Mode"},
+        {SETTINGS_USE_DESKTOP, "Use Desktop Settings"},
+        {SETTINGS_SOUND_BOX, "Sound Control"},
+        {SETTINGS_VOLUME_LABEL, "Volume"},
+        {SETTINGS_MUSIC, "Enable Music"},
+        {SETTINGS_SFX, "Enable SFX"},
+        {SETTINGS_GRAPHICS_BOX, "Graphics"},
+        {SETTINGS_GAMMA_LABEL, "Gamma Control:"},
+        {SETTINGS_GAMMA_PERCENT, "100%"},
+        {SETTINGS_MISC_BOX, "Misc Options"},
+        {SETTINGS_SHOW_FPS, "Show FPS"},
+        {SETTINGS_EXIT_ON_MOUSE, "Exit on Mouse Move"},
+        {SETTINGS_SHOW_TIME, "Show Time"},
+        {SETTINGS_HOUR24, "24h format"},
+        {SETTINGS_HOUR12, "12h format"},
+        {SETTINGS_PRODUCTS_BOX, "Products"},
+        {SETTINGS_PRODUCTS, "Visit our official web-site for more great 3D screensavers"},
+        {SETTINGS_VISIT, "Visit..."},
+        {SETTINGS_ABOUT, "About..."},
+        {SETTINGS_RESTORE_DEFAULTS, "Restore Defaults"},
+        {IDOK, "OK"},
+        {IDCANCEL, "Cancel"},
+    };
+    std::string caption;
+    std::vector<std::string> texts;
+    INT_PTR result = Run([&](HWND dialog) {
+        caption = DialogDriver::Text(dialog);
+        for (const Expected& item : expected)
+            texts.push_back(DialogDriver::ItemText(dialog, item.id));
+        PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_EQ(result, 2);
+    EXPECT_EQ(caption, "Vellmora 3D Screensaver Configuration");
+    ASSERT_EQ(texts.size(), sizeof(expected) / sizeof(expected[0]));
+    for (size_t i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(texts[i], expected[i].text) << "control " << expected[i].id;
+    // The dialog's handle goes with the dialog.
+    EXPECT_EQ(saver->previewWindow, nullptr);
+}
+
+TEST_F(SettingsDialogTest, AMissingKeyKeepsTheTemplatesText)
+{
+    saver->UiTexts.RemoveAll();
+    saver->UiTexts.Insert(String("Mes_Settings_ShowFPS"), String("Frames"));
+    std::vector<std::string> texts;
+    Run([&](HWND dialog) {
+        texts = {DialogDriver::Text(dialog), DialogDriver::ItemText(dialog, SETTINGS_MODE_BOX),
+                 DialogDriver::ItemText(dialog, SETTINGS_GAMMA_LABEL), DialogDriver::ItemText(dialog, SETTINGS_SHOW_FPS),
+                 DialogDriver::ItemText(dialog, IDOK)};
+        PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_EQ(texts, (std::vector<std::string>{"Settings", "Video Mode Selection", "Gamma Control : ", "Frames", "OK"}));
+}
+
+TEST_F(SettingsDialogTest, TheControlsShowTheCurrentSettingsInTheFinalLayout)
+{
+    saver->settings.ShowFPS = true;
+    saver->settings.ExitOnMouseMove = false;
+    saver->settings.ShowTime = false;
+    saver->settings.UseDesktopSettings = false;
+    saver->settings.Music = false;
+    saver->settings.SFX = true;
+    saver->settings.Hour24 = false;
+    saver->settings.Volume = 35;
+    saver->settings.Gamma = -40;
+    saver->settings.Width = 800;
+    saver->settings.Height = 600;
+    saver->settings.ColorDepth = 16;
+    Run([&](HWND dialog) {
+        DialogDriver::Pump();
+        EXPECT_TRUE(Checked(dialog, SETTINGS_SHOW_FPS));
+        EXPECT_FALSE(Checked(dialog, SETTINGS_EXIT_ON_MOUSE));
+        EXPECT_FALSE(Checked(dialog, SETTINGS_SHOW_TIME));
+        EXPECT_FALSE(Enabled(dialog, SETTINGS_HOUR12));
+        EXPECT_FALSE(Enabled(dialog, SETTINGS_HOUR24));
+        EXPECT_TRUE(Checked(dialog, SETTINGS_HOUR12));
+        EXPECT_FALSE(Checked(dialog, SETTINGS_HOUR24));
+        EXPECT_FALSE(Checked(dialog, SETTINGS_MUSIC));
+        EXPECT_TRUE(Checked(dialog, SETTINGS_SFX));
+        EXPECT_TRUE(Enabled(dialog, SETTINGS_VOLUME));
+        EXPECT_FALSE(Checked(dialog, SETTINGS_USE_DESKTOP));
+        EXPECT_TRUE(Enabled(dialog, SETTINGS_MODE_LIST));
+        EXPECT_EQ(Position(dialog, SETTINGS_VOLUME), 35);
+        EXPECT_EQ(Position(dialog, SETTINGS_GAMMA), -40);
+        EXPECT_EQ(SendDlgItemMessageA(dialog, SETTINGS_GAMMA, TBM_GETRANGEMIN, 0, 0), -100);
+        EXPECT_EQ(SendDlgItemMessageA(dialog, SETTINGS_GAMMA, TBM_GETRANGEMAX, 0, 0), 100);
+        EXPECT_EQ(DialogDriver::ItemText(dialog, SETTINGS_GAMMA_PERCENT), "60%");
+        EXPECT_EQ(Selected(dialog), "800x600x16bits");
+
+        RECT window = {};
+        GetWindowRect(dialog, &window);
+        EXPECT_EQ(window.right - window.left, 590);
+        EXPECT_EQ(window.bottom - window.top, 425);
+        const int moved[][3] = {{SETTINGS_RESTORE_DEFAULTS, 18, 357}, {IDOK, 378, 357}, {IDCANCEL, 474, 357}};
+        for (const auto& control : moved)
+        {
+            RECT rect = {};
+            GetWindowRect(GetDlgItem(dialog, control[0]), &rect);
+            MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+            EXPECT_EQ(rect.left, control[1]) << control[0];
+            EXPECT_EQ(rect.top, control[2]) << control[0];
+        }
+        PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+}
+
+TEST_F(SettingsDialogTest, TheModeListHoldsEachFullScreenTextOnce)
+{
+    std::vector<std::string> items;
+    std::string selected;
+    Run([&](HWND dialog) {
+        items = Items(dialog);
+        selected = Selected(dialog);
+        EXPECT_FALSE(Enabled(dialog, SETTINGS_MODE_LIST));
+        PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_EQ(items, (std::vector<std::string>{"640x480x32bits", "800x600x32bits", "800x600x16bits", "1024x768x32bits"}));
+    EXPECT_EQ(selected, "1024x768x32bits");
+}
+
+TEST_F(SettingsDialogTest, OkWithDesktopSettingsStoresTheDesktopModeAndSaves)
+{
+    saver->settings.Width = 640;
+    saver->settings.Height = 480;
+    saver->settings.ColorDepth = 16;
+    INT_PTR result = Run([&](HWND dialog) { PostMessageA(dialog, WM_COMMAND, IDOK, 0); });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(saver->settings.Width, 1024);
+    EXPECT_EQ(saver->settings.Height, 768);
+    EXPECT_EQ(saver->settings.ColorDepth, 32);
+    DWORD value = 0;
+    ASSERT_TRUE(ReadDword("Width", value));
+    EXPECT_EQ(value, 1024u);
+    ASSERT_TRUE(ReadDword("ColorDepth", value));
+    EXPECT_EQ(value, 32u);
+}
+
+TEST_F(SettingsDialogTest, OkWithoutASelectedModeKeepsTheSize)
+{
+    saver->settings.UseDesktopSettings = false;
+    saver->settings.Width = 1280;
+    saver->settings.Height = 1024;
+    INT_PTR result = Run([&](HWND dialog) {
+        EXPECT_EQ(Selected(dialog), "");
+        PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(saver->settings.Width, 1280);
+    EXPECT_EQ(saver->settings.Height, 1024);
+}
+
+TEST_F(SettingsDialogTest, ChangesGoIntoTheSettingsAndCancelSavesNothing)
+{
+    INT_PTR result = Run([&](HWND dialog) {
+        SendDlgItemMessageA(dialog, SETTINGS_SHOW_FPS, BM_CLICK, 0, 0);
+        SendDlgItemMessageA(dialog, SETTINGS_EXIT_ON_MOUSE, BM_CLICK, 0, 0);
+        SendDlgItemMessageA(dialog, SETTINGS_HOUR12, BM_CLICK, 0, 0);
+        SendDlgItemMessageA(dialog, SETTINGS_SHOW_TIME, BM_CLICK, 0, 0);
+        EXPECT_FALSE(Enabled(dialog, SETTINGS_HOUR12));
+        SendDlgItemMessageA(dialog, SETTINGS_USE_DESKTOP, BM_CLICK, 0, 0);
+        EXPECT_TRUE(Enabled(dialog, SETTINGS_MODE_LIST));
+        Slide(dialog, SETTINGS_VOLUME, 70);
+        PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_EQ(result, 2);
+    EXPECT_TRUE(saver->settings.ShowFPS);
+    EXPECT_FALSE(saver->settings.ExitOnMouseMove);
+    EXPECT_FALSE(saver->settings.Hour24);
+    EXPECT_FALSE(saver->settings.ShowTime);
+    EXPECT_FALSE(saver->settings.UseDesktopSettings);
+    EXPECT_EQ(saver->settings.Volume, 70);
+    DWORD value = 0;
+    EXPECT_FALSE(ReadDword("ShowFPS", value));
+}
+
+TEST_F(SettingsDialogTest, TheVolumeIsEnabledWhileMusicOrSoundIsOn)
+{
+    Run([&](HWND dialog) {
+        SendDlgItemMessageA(dialog, SETTINGS_MUSIC, BM_CLICK, 0, 0);
+        EXPECT_TRUE(Enabled(dialog, SETTINGS_VOLUME));
+        SendDlgItemMessageA(dialog, SETTINGS_SFX, BM_CLICK, 0, 0);
+        EXPECT_FALSE(Enabled(dialog, SETTINGS_VOLUME));
+        EXPECT_FALSE(Enabled(dialog, SETTINGS_VOLUME_LABEL));
+        SendDlgItemMessageA(dialog, SETTINGS_SFX, BM_CLICK, 0, 0);
+        EXPECT_TRUE(Enabled(dialog, SETTINGS_VOLUME));
+        EXPECT_TRUE(Enabled(dialog, SETTINGS_VOLUME_LABEL));
+        PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_FALSE(saver->settings.Music);
+    EXPECT_TRUE(saver->settings.SFX);
+}
+
+TEST_F(SettingsDialogTest, GammaShowsAsAPercentage)
+{
+    const int32_t cases[][2] = {{-100, 0}, {0, 100}, {100, 200}, {25, 125}};
+    std::vector<std::string> shown;
+    std::vector<int32_t> stored;
+    Run([&](HWND dialog) {
+        DialogDriver::Pump();
+        for (const auto& c : cases)
+        {
+            Slide(dialog, SETTINGS_GAMMA, c[0]);
+            shown.push_back(DialogDriver::ItemText(dialog, SETTINGS_GAMMA_PERCENT));
+            stored.push_back(saver->settings.Gamma);
+        }
+        PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    ASSERT_EQ(shown.size(), 4u);
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(shown[i], std::to_string(cases[i][1]) + "%");
+        EXPECT_EQ(stored[i], cases[i][0]);
+    }
+}
+
+TEST_F(SettingsDialogTest, RestoreDefaultsRefillsWithoutSavingAndOkSavesThem)
+{
+    saver->settings.ShowFPS = true;
+    saver->settings.Music = false;
+    saver->settings.Volume = 10;
+    saver->settings.Gamma = 60;
+    INT_PTR result = Run([&](HWND dialog) {
+        Click(dialog, SETTINGS_RESTORE_DEFAULTS);
+        DialogDriver::Pump();
+        EXPECT_FALSE(Checked(dialog, SETTINGS_SHOW_FPS));
+        EXPECT_TRUE(Checked(dialog, SETTINGS_MUSIC));
+        EXPECT_EQ(Position(dialog, SETTINGS_VOLUME), 50);
+        EXPECT_EQ(Position(dialog, SETTINGS_GAMMA), 0);
+        EXPECT_EQ(DialogDriver::ItemText(dialog, SETTINGS_GAMMA_PERCENT), "100%");
+        EXPECT_EQ(Selected(dialog), "1024x768x32bits");
+        DWORD value = 0;
+        EXPECT_FALSE(ReadDword("Volume", value));
+        PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(result, 1);
+    DWORD value = 0;
+    ASSERT_TRUE(ReadDword("Volume", value));
+    EXPECT_EQ(value, 50u);
+    ASSERT_TRUE(ReadDword("ShowFPS", value));
+    EXPECT_EQ(value, 0u);
+}
+
+TEST_F(SettingsDialogTest, TheDialogCentresOnTheDesktopOncePerProcess)
+{
+    SettingsDialog::centringPending = true;
+    RECT first = {};
+    RECT afterRestore = {};
+    Run([&](HWND dialog) {
+        GetWindowRect(dialog, &first);
+        SetWindowPos(dialog, nullptr, 10, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        Click(dialog, SETTINGS_RESTORE_DEFAULTS);
+        GetWindowRect(dialog, &afterRestore);
+        PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_EQ(first.left, (1024 - 530) / 2);
+    EXPECT_EQ(first.top, (768 - 440) / 2);
+    EXPECT_EQ(afterRestore.left, 10);
+    EXPECT_EQ(afterRestore.top, 20);
+    EXPECT_FALSE(SettingsDialog::centringPending);
+
+    RECT second = {};
+    Run([&](HWND dialog) {
+        GetWindowRect(dialog, &second);
+        PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_NE(second.left, (1024 - 530) / 2);
+}
+
+TEST_F(SettingsDialogTest, AboutOpensOwnedByTheDialogAndCentredOnIt)
+{
+    static HWND settingsDialog = nullptr;
+    static HWND about = nullptr;
+    static RECT aboutRect = {};
+    static std::string aboutCaption;
+    Run([&](HWND dialog) {
+        settingsDialog = dialog;
+        about = nullptr;
+        SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
+            KillTimer(nullptr, id);
+            about = GetLastActivePopup(settingsDialog);
+            if (about == settingsDialog)
+                return;
+            GetWindowRect(about, &aboutRect);
+            aboutCaption = DialogDriver::Text(about);
+            PostMessageA(about, WM_COMMAND, IDOK, 0);
+        });
+        Click(dialog, SETTINGS_ABOUT);
+        RECT rect = {};
+        GetWindowRect(dialog, &rect);
+        EXPECT_NE(about, settingsDialog);
+        EXPECT_EQ(aboutRect.left, rect.left + (rect.right - rect.left - 363) / 2);
+        EXPECT_EQ(aboutRect.top, rect.top + (rect.bottom - rect.top - 232) / 2);
+        EXPECT_FALSE(IsWindow(about));
+        PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_EQ(aboutCaption, "About");
+}
+
+TEST(SettingsDialogItems, TheSelectedModeAndTheTextLookup)
+{
+    HWND list = CreateWindowExA(0, "COMBOBOX", "", CBS_DROPDOWNLIST, 0, 0, 100, 100, nullptr, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(SettingsDialog::GetSelectedMode(list), nullptr);
+    VideoMode mode = Mode(800, 600, true, 32, 24);
+    LRESULT item = SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("800x600x32bits"));
+    SendMessageA(list, CB_SETITEMDATA, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&mode));
+    EXPECT_EQ(SettingsDialog::GetSelectedMode(list), nullptr);
+    SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(item), 0);
+    EXPECT_EQ(SettingsDialog::GetSelectedMode(list), &mode);
+    EXPECT_TRUE(SettingsDialog::HasItem(list, "800x600x32bits"));
+    EXPECT_FALSE(SettingsDialog::HasItem(list, "800x600x16bits"));
+    // Texts of 200 characters or more are never compared.
+    std::string longText(200, 'x');
+    SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(longText.c_str()));
+    EXPECT_FALSE(SettingsDialog::HasItem(list, longText.c_str()));
+    DestroyWindow(list);
+}
