@@ -3,6 +3,10 @@
 #include <windows.h>
 
 #include <string>
+#include "core/CodecManager.h"
+#include "core/EngineFunctions.h"
+#include "core/FileManager.h"
+#include "core/ModuleManager.h"
 #include "saver/ScreensaverApplication.h"
 #include "tests/saver/TestScreensaver.h"
 
@@ -144,6 +148,52 @@ TEST(PreviewLoop, SystemCommandsEndTheRunButAScreenSaveIsSwallowed)
     EXPECT_TRUE(saver->running);
     EXPECT_EQ(SendMessageA(preview, WM_SYSCOMMAND, SC_CLOSE, 0), 1);
     EXPECT_FALSE(saver->running);
+    saver->DestroyWindows();
+    DestroyWindow(g_host);
+    g_host = nullptr;
+}
+
+namespace
+{
+
+// The engine as the preview mode starts it, with the interface archive.
+class PreviewPictureTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(EngineInitialize(), 0);
+        const char* const codecs[] = {"BMPImageCodec", "RAR2FileCodec"};
+        for (const char* codec : codecs)
+            ModuleManager::LoadModule(String(codec), nullptr);
+        for (const char* codec : codecs)
+            CodecManager::LoadCodec(String(codec), nullptr);
+        ASSERT_EQ(FileManager::AttachResourceArchive(RESOURCE_CUSTOM_DATA, String("CustomData.rar2"), String()), 0);
+    }
+    void TearDown() override { EngineTerminate(); }
+};
+
+}
+
+TEST_F(PreviewPictureTest, ThePictureFillsTheClientArea)
+{
+    g_host = MakeHost();
+    ShowWindow(g_host, SW_SHOW);
+    Pointer<TestScreensaver> saver = PreviewIn(g_host);
+    ASSERT_EQ(saver->CreateWindows(), 0);
+    HWND preview = static_cast<HWND>(saver->previewWindow);
+    InvalidateRect(preview, nullptr, FALSE);
+    UpdateWindow(preview);
+    RECT client = {};
+    GetClientRect(preview, &client);
+    HDC dc = GetDC(preview);
+    // The generated picture's band covers rows 85 to 115 of its 115, its sky the rows above.
+    COLORREF band = GetPixel(dc, client.right / 2, client.bottom * 100 / 115);
+    COLORREF corner = GetPixel(dc, 2, 2);
+    ReleaseDC(preview, dc);
+    EXPECT_EQ(band, RGB(0x30, 0x40, 0x60));
+    EXPECT_NE(corner, RGB(0x30, 0x40, 0x60));
+    EXPECT_NE(corner, CLR_INVALID);
     saver->DestroyWindows();
     DestroyWindow(g_host);
     g_host = nullptr;
