@@ -475,3 +475,9 @@ TEST(SettingsDialogItems, TheSelectedModeAndTheTextLookup)
     EXPECT_FALSE(SettingsDialog::HasItem(list, longText.c_str()));
     DestroyWindow(list);
 }
+
+TEST(SettingsDialogItems, OpenUrlGivesTheShellsAnswer)
+{
+    // The shell's answers up to 32 are errors; a missing file is one.
+    EXPECT_LE(SettingsDialog::OpenUrl("C:\\no such folder\\nothing.none"), 32);
+}
