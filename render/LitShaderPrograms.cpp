@@ -342,7 +342,7 @@ const char LightmappedVertexLitPS[] =
     "mad r0, t0, v0, v1\n"
     "mul r0, r0, t1\n";
 
-// tex0 (r0) Ma La + tex0 Md Ld max(N.L, 0) + Ms Ls spec + Me into r7, with N and E - P
+// tex0 (r0) Ma La + tex0 Md Ld max(N.L, 0) + Ms Ls highlight + Me into r7, with N and E - P
 // interpolated in NT and VT. The Blinn term: max(N.H, 0)^power while N.L > 0, else 0.
 #define QYX_PIXEL_LIT(NT, VT)                                                                      \
     "nrm r1.xyz, " NT "\n"                                                                         \

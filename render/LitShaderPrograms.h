@@ -10,7 +10,7 @@ namespace Qyx
 //
 // Per-vertex programs (vs_1_1): c0-c7 as the unlit ones, c8 Ma, c9 Md, c10 Ms, c11 Me,
 //   c12.x power, c13 La, c14 Ld, c15 Ls, c16 L, c17 E, c18 (fog density, exponent),
-//   c19 (A, B, t) for sway. Diffuse Ma La + Md Ld max(N.L, 0), specular Ms Ls spec + Me.
+//   c19 (A, B, t) for sway. Diffuse Ma La + Md Ld max(N.L, 0), specular Ms Ls highlight + Me.
 // Per-pixel vertex programs (vs_2_0): c8 E, c9 (d, p), c10 (A, B, t) for sway; the normal
 //   and E - P go to the pixel program as coordinates. Skinned: c208 E, c209 (d, p).
 // Normal-mapped vertex programs: c8 E, c9 L, c10 (d, p), c11 (A, B, t); skinned c208 E,

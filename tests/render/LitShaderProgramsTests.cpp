@@ -309,11 +309,11 @@ struct Scene
             out.push_back(std::fmin(1.0f, Ma[k] * La[k] + Md[k] * Ld[k] * NdotL()));
         return out;
     }
-    std::vector<float> Specular(float spec) const
+    std::vector<float> Specular(float highlight) const
     {
         std::vector<float> out;
         for (int k = 0; k < 4; ++k)
-            out.push_back(std::fmin(1.0f, Ms[k] * Ls[k] * spec + Me[k]));
+            out.push_back(std::fmin(1.0f, Ms[k] * Ls[k] * highlight + Me[k]));
         return out;
     }
 };
@@ -527,11 +527,11 @@ TEST(LitShaderPrograms, NormalMappedPixelProgramFadesWithTheShadowFactor)
         ASSERT_TRUE(run.Run(NormalMappedPS, error)) << error;
         const float nl = 0.8f;
         Vec h = Normalized({0, 0.6f, 1.8f});
-        const float spec = std::pow(h.z, 4.0f);
+        const float highlight = std::pow(h.z, 4.0f);
         std::vector<float> expected;
         for (int k = 0; k < 4; ++k)
             expected.push_back(run.samples[0].v[k] * Ma[k] * La[k] +
-                               (run.samples[0].v[k] * Md[k] * Ld[k] * nl + Ms[k] * Ls[k] * spec) * shadow + Me[k]);
+                               (run.samples[0].v[k] * Md[k] * Ld[k] * nl + Ms[k] * Ls[k] * highlight) * shadow + Me[k]);
         ExpectNear(run.Out("oC0"), expected, "colour");
     }
 }
