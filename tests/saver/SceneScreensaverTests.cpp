@@ -16,10 +16,13 @@
 #include "scene/SceneNode.h"
 #include "scene/ScreensaverSet.h"
 #include "scene/SoundNode.h"
+#include "tests/saver/TestScreensaver.h"
+#include "tests/scene/AudioCallRecorder.h"
 #include "tests/support/RecordingRenderer.h"
 #include "tests/support/TestSupport.h"
 
 using namespace Qyx;
+using TestScreensaverBase = QyxTest::TestScreensaver;
 
 namespace
 {
@@ -205,4 +208,46 @@ TEST_F(SceneScreensaverTest, RenderSceneDrawsTheFadeOverTheWholeScreenAndKeepsTh
 
     EXPECT_EQ(saver->DeleteRenderData(), 0);
     EXPECT_EQ(saver->GetFadeEffect(), nullptr);
+}
+
+TEST_F(SceneScreensaverTest, SilencedEffectsStopTheirChannelsAndTheMusicPlaysOnSilently)
+{
+    QyxTest::AudioCallRecorder audio;
+    SceneNode* root = new SceneNode(String("root"));
+    uint32_t stream = 7;
+    for (const char* name : {"wind", "Music"})
+    {
+        uint8_t* bytes = new uint8_t[4]{1, 2, 3, 4};
+        MemoryFile file{String("a.ogg")};
+        file.SetSource(bytes, 4);
+        SoundNode* sound = new SoundNode(String(name));
+        audio.SetNextStream(stream++);
+        ASSERT_EQ(sound->LoadSound(&file, false), 0) << name;
+        root->AttachChild(sound);
+    }
+    audio.Clear();
+    saver->settings.SFX = false;
+    saver->settings.Music = false;
+    ASSERT_EQ(saver->TakeScene(root), 0);
+    const std::vector<std::string> calls = {
+        "BASS_ChannelSetAttributes(7, -1, 0, -101)",
+        "BASS_ChannelStop(7)",
+        "BASS_ChannelSetAttributes(8, -1, 0, -101)",
+    };
+    EXPECT_EQ(audio.Calls(), calls);
+    saver = nullptr;
+}
+
+TEST(SceneScreensaverRenderData, AFailingHookKeepsTheRenderData)
+{
+    struct Refusing : TestScreensaverBase
+    {
+        int OnDeleteRenderData() override { return 1; }
+    };
+    Pointer<Refusing> saver = new Refusing();
+    saver->ScreenCamera = new Camera(String());
+    QyxTest::ScopedLogCapture log;
+    EXPECT_EQ(saver->DeleteRenderData(), 1);
+    EXPECT_TRUE(log->ContainsText("Невозможно удалить данные визуализации дочернего сейвера."));
+    EXPECT_NE(saver->ScreenCamera, nullptr);
 }
