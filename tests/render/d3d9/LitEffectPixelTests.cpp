@@ -132,3 +132,29 @@ TEST_F(LitEffectPixelTest, LightMapMultipliesTheLitColour)
     EXPECT_TRUE(NearColor(pixels.At(32, 32), Argb(69, 84, 73), 5));
     EXPECT_TRUE(NearColor(pixels.At(2, 2), Argb(69, 84, 73), 5));
 }
+
+TEST_F(LitEffectPixelTest, PerPixelHighlightPeaksWhereTheEyeLooksStraightOn)
+{
+    const ShaderLevel level = CurrentVariant().vertexLevel;
+    if (level != SHADER_LEVEL_2 && level != SHADER_LEVEL_3)
+        GTEST_SKIP() << "per-pixel lighting only";
+    // The eye at the origin looks along +z onto the quad: at the centre H = -z = N.
+    Pointer<Texture1DLEffect> effect = new Texture1DLEffect;
+    Prepare(effect, effect);
+    effect->SetMaterial(ColorRGBA(0.5f, 0.5f, 0.5f, 1), ColorRGBA(0.2f, 0.2f, 0.2f, 1), ColorRGBA(0.5f, 0.5f, 0.5f, 1),
+                        ColorRGBA(0, 0, 0, 1), 8.0f);
+    light->specular = ColorRGBA(0.5f, 0.5f, 0.5f, 1.0f);
+    Pixels pixels;
+    DrawNode(node, &pixels);
+    // LIT plus 0.25 at the peak.
+    EXPECT_TRUE(NearColor(pixels.At(32, 32), Argb(201, 148, 137), 5));
+    // Towards a corner the half vector turns away and the highlight fades.
+    const uint32_t corner = pixels.At(2, 2);
+    EXPECT_LT(int((corner >> 16) & 0xFF), 190);
+    EXPECT_GT(int((corner >> 16) & 0xFF), 137);
+
+    // From behind there is no highlight at all.
+    TurnLightAway();
+    DrawNode(node, &pixels);
+    EXPECT_TRUE(NearColor(pixels.At(32, 32), UNLIT, 4));
+}
