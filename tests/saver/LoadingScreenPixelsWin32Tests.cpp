@@ -44,8 +44,8 @@ public:
 class LoadingScreenPixels : public testing::Test
 {
 protected:
-    static constexpr int32_t WIDTH = 64;
-    static constexpr int32_t HEIGHT = 64;
+    static constexpr int32_t WIDTH = 200;
+    static constexpr int32_t HEIGHT = 200;
 
     void SetUp() override
     {
@@ -80,7 +80,7 @@ TEST_F(LoadingScreenPixels, PictureFillsTheScreenAndThePieceSitsInItsCorner)
     ASSERT_EQ(saver->CreateRenderData(), 0);
     saver->LoadingTexture = Solid(2, 2, 128, 255);
     saver->CornerTextures[CORNER_LOWER_LEFT] = Solid(1, 1, 0, 0);
-    saver->CornerTextures[CORNER_LOWER_RIGHT] = Solid(16, 16, 255, 255);
+    saver->CornerTextures[CORNER_LOWER_RIGHT] = Solid(50, 50, 255, 255);
     saver->CornerTextures[CORNER_UPPER_LEFT] = Solid(1, 1, 0, 0);
     saver->CornerTextures[CORNER_UPPER_RIGHT] = Solid(1, 1, 0, 0);
 
@@ -92,16 +92,49 @@ TEST_F(LoadingScreenPixels, PictureFillsTheScreenAndThePieceSitsInItsCorner)
 
     const uint32_t grey = 0xFF808080u;
     const uint32_t white = 0xFFFFFFFFu;
-    // Row 0 is the top.
+    // Row 0 is the top; the piece covers columns and rows 150 to 199.
     EXPECT_TRUE(QyxTest::NearColor(pixels.At(0, 0), grey));
-    EXPECT_TRUE(QyxTest::NearColor(pixels.At(63, 0), grey));
-    EXPECT_TRUE(QyxTest::NearColor(pixels.At(0, 63), grey));
-    EXPECT_TRUE(QyxTest::NearColor(pixels.At(32, 32), grey));
-    EXPECT_TRUE(QyxTest::NearColor(pixels.At(47, 55), grey));
-    EXPECT_TRUE(QyxTest::NearColor(pixels.At(55, 47), grey));
-    EXPECT_TRUE(QyxTest::NearColor(pixels.At(48, 48), white));
-    EXPECT_TRUE(QyxTest::NearColor(pixels.At(63, 63), white));
-    EXPECT_TRUE(QyxTest::NearColor(pixels.At(56, 60), white));
+    EXPECT_TRUE(QyxTest::NearColor(pixels.At(199, 0), grey));
+    EXPECT_TRUE(QyxTest::NearColor(pixels.At(0, 199), grey));
+    EXPECT_TRUE(QyxTest::NearColor(pixels.At(100, 100), grey));
+    EXPECT_TRUE(QyxTest::NearColor(pixels.At(148, 175), grey));
+    EXPECT_TRUE(QyxTest::NearColor(pixels.At(175, 148), grey));
+    EXPECT_TRUE(QyxTest::NearColor(pixels.At(151, 151), white));
+    EXPECT_TRUE(QyxTest::NearColor(pixels.At(199, 199), white));
+    EXPECT_TRUE(QyxTest::NearColor(pixels.At(175, 190), white));
 
+    EXPECT_EQ(saver->DeleteRenderData(), 0);
+}
+
+// The overlay over a cleared frame: glyphs (solid here) where the frame rate and the 24-hour
+// clock are laid out, the clear colour elsewhere.
+TEST_F(LoadingScreenPixels, OverlayGlyphsLandInTheirCorners)
+{
+    Pointer<TestScreensaver> saver = new TestScreensaver();
+    ASSERT_EQ(saver->CreateRenderData(), 0);
+    for (int32_t i = 0; i < DIGIT_TEXTURE_COUNT; ++i)
+        saver->DigitTextures[i] = Solid(4, 4, 255, 255);
+    saver->ScreenEffect->SetSorted(true);
+    saver->settings.ShowFPS = true;
+    saver->settings.ShowTime = true;
+    saver->settings.Hour24 = true;
+
+    renderer->Clear(CLEAR_COLOR | CLEAR_DEPTH, ColorRGBA(0, 0, 0, 1), 1.0f, 0);
+    ASSERT_EQ(renderer->BeginFrame(), 0);
+    // "8" at x 0.01..0.05, y 0.915..0.99; "0:00:00" from x 0.71 to 0.99, y 0.01..0.085.
+    EXPECT_EQ(saver->DrawOverlayAt(ClockTime{0, 0, 0}, 7.5), 0);
+    renderer->EndFrame();
+    ASSERT_TRUE(renderer->read);
+    const Pixels& pixels = renderer->pixels;
+
+    const uint32_t black = 0xFF000000u;
+    const uint32_t white = 0xFFFFFFFFu;
+    EXPECT_TRUE(QyxTest::NearColor(pixels.At(6, 9), white));
+    EXPECT_TRUE(QyxTest::NearColor(pixels.At(15, 9), black));
+    EXPECT_TRUE(QyxTest::NearColor(pixels.At(145, 190), white));
+    EXPECT_TRUE(QyxTest::NearColor(pixels.At(195, 190), white));
+    EXPECT_TRUE(QyxTest::NearColor(pixels.At(138, 190), black));
+    EXPECT_TRUE(QyxTest::NearColor(pixels.At(100, 100), black));
+    EXPECT_TRUE(QyxTest::NearColor(pixels.At(145, 170), black));
     EXPECT_EQ(saver->DeleteRenderData(), 0);
 }
