@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The run command:
+#   bash scripts/run.sh
+# Installs what is missing, builds the screensaver for Windows and runs it full screen under
+# Wine (on an Xvfb display of its own when DISPLAY is unset), saves a screenshot of the running
+# screensaver, then ends it with a key press, as a user would.
+# Settings from the environment:
+#   VELLMORA_RUN_SECONDS  how long it runs before the screenshot (default 15)
+#   VELLMORA_SCREENSHOT   where the screenshot goes (default build/vellmora-screenshot.png)
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+seconds=${VELLMORA_RUN_SECONDS:-15}
+shot=${VELLMORA_SCREENSHOT:-$root/build/vellmora-screenshot.png}
+
+bash scripts/install-deps.sh
+bash scripts/build-thirdparty.sh
+
+source scripts/wine-env.sh
+trap qyx_wine_stop EXIT
+# The build runs its tools under Wine, so the harness stands before it.
+qyx_wine_start
+
+cmake -G Ninja -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
+cmake --build build/windows --target vellmora
+
+program=$(find build/windows -name vellmora.scr -print -quit)
+[ -n "$program" ] || { echo "vellmora.scr was not built"; exit 1; }
+
+echo "Running $program /s for $seconds s"
+wine "$program" /s &
+saver=$!
+sleep "$seconds"
+mkdir -p "$(dirname "$shot")"
+import -window root "$shot"
+echo "Screenshot: $shot"
+# Any key ends the screensaver.
+xdotool key space || true
+for _ in $(seq 1 50); do
+  kill -0 "$saver" 2>/dev/null || break
+  sleep 0.2
+done
+if kill -0 "$saver" 2>/dev/null; then
+  echo "The screensaver did not end on the key press; stopping it"
+  kill "$saver" 2>/dev/null || true
+fi
+wait "$saver" 2>/dev/null || true
+log=$(find "$WINEPREFIX/drive_c/users" -name QyxLog.txt -print -quit 2>/dev/null || true)
+[ -n "$log" ] && echo "Log: $log"
