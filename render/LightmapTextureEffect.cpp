@@ -70,13 +70,6 @@ private:
     LightmapTextureEffect* m_effect;
 };
 
-int32_t ClampSet(int32_t set)
-{
-    if (set < 0)
-        return 0;
-    return set > TextureEffect::MAX_TEXCOORD_SET ? TextureEffect::MAX_TEXCOORD_SET : set;
-}
-
 }
 
 LightmapTextureEffect::LightmapTextureEffect(const String& name) : LightmapTextureEffect(name, true)
@@ -108,7 +101,7 @@ void LightmapTextureEffect::Update(double time)
 
 void LightmapTextureEffect::SetLightmapTexCoordSet(int32_t set)
 {
-    m_lightmapTexCoordSet = ClampSet(set);
+    m_lightmapTexCoordSet = ClampTexCoordSet(set);
     SetupPasses();
 }
 
@@ -129,23 +122,12 @@ void LightmapTextureEffect::CollectObjectsOfType(const TypeRecord* type, ObjectA
 
 int LightmapTextureEffect::Save(Stream& stream)
 {
-    const char* name = m_name.GetText();
     if (TextureEffect::Save(stream) != 0)
     {
-        LogError("Невозможно сохранить родительские данные. Имя[%s] ID[%d]", name, m_id);
+        LogError("Невозможно сохранить родительские данные. Имя[%s] ID[%d]", m_name.GetText(), m_id);
         return 1;
     }
-    if (stream.WriteObject(m_lightmap) != 0)
-    {
-        LogError("Невозможно сохранить текстуру. Имя[%s] ID[%d]", name, m_id);
-        return 1;
-    }
-    if (stream.WriteInt32(m_lightmapTexCoordSet) != 0)
-    {
-        LogError("Невозможно сохранить номер набора текстурных координат. Имя[%s] ID[%d]", name, m_id);
-        return 1;
-    }
-    return 0;
+    return SaveSecondTexture(stream, m_lightmap, m_lightmapTexCoordSet);
 }
 
 int LightmapTextureEffect::Load(Stream& stream)
@@ -155,20 +137,9 @@ int LightmapTextureEffect::Load(Stream& stream)
         LogError("Невозможно загрузить родительские данные. ID[%d]", m_id);
         return 1;
     }
-    Texture* texture = nullptr;
-    if (stream.ReadObjectOf<Texture>(texture) != 0)
-    {
-        stream.SetFailed();
-        LogError("Невозможно загрузить текстуру. ID[%d] Имя[%s]", m_id, m_name.GetText());
-        return 1;
-    }
-    SetLightmap(texture);
     int32_t set = 0;
-    if (stream.ReadInt32(set) != 0)
-    {
-        LogError("Невозможно загрузить номер набора текстурных координат. ID[%d] Имя[%s]", m_id, m_name.GetText());
+    if (LoadSecondTexture(stream, m_lightmap, set) != 0)
         return 1;
-    }
     SetLightmapTexCoordSet(set);
     return 0;
 }

@@ -8,18 +8,6 @@ namespace Qyx
 
 QYX_IMPLEMENT_CLASS(NormalmapTextureEffect, TextureEffect)
 
-namespace
-{
-
-int32_t ClampSet(int32_t set)
-{
-    if (set < 0)
-        return 0;
-    return set > TextureEffect::MAX_TEXCOORD_SET ? TextureEffect::MAX_TEXCOORD_SET : set;
-}
-
-}
-
 NormalmapTextureEffect::NormalmapTextureEffect(const String& name) : NormalmapTextureEffect(name, true)
 {
 }
@@ -48,7 +36,7 @@ void NormalmapTextureEffect::Update(double time)
 
 void NormalmapTextureEffect::SetNormalmapTexCoordSet(int32_t set)
 {
-    m_normalmapTexCoordSet = ClampSet(set);
+    m_normalmapTexCoordSet = ClampTexCoordSet(set);
     SetupPasses();
 }
 
@@ -69,23 +57,12 @@ void NormalmapTextureEffect::CollectObjectsOfType(const TypeRecord* type, Object
 
 int NormalmapTextureEffect::Save(Stream& stream)
 {
-    const char* name = m_name.GetText();
     if (TextureEffect::Save(stream) != 0)
     {
-        LogError("Невозможно сохранить родительские данные. Имя[%s] ID[%d]", name, m_id);
+        LogError("Невозможно сохранить родительские данные. Имя[%s] ID[%d]", m_name.GetText(), m_id);
         return 1;
     }
-    if (stream.WriteObject(m_normalmap) != 0)
-    {
-        LogError("Невозможно сохранить текстуру. Имя[%s] ID[%d]", name, m_id);
-        return 1;
-    }
-    if (stream.WriteInt32(m_normalmapTexCoordSet) != 0)
-    {
-        LogError("Невозможно сохранить номер набора текстурных координат. Имя[%s] ID[%d]", name, m_id);
-        return 1;
-    }
-    return 0;
+    return SaveSecondTexture(stream, m_normalmap, m_normalmapTexCoordSet);
 }
 
 int NormalmapTextureEffect::Load(Stream& stream)
@@ -95,20 +72,9 @@ int NormalmapTextureEffect::Load(Stream& stream)
         LogError("Невозможно загрузить родительские данные. ID[%d]", m_id);
         return 1;
     }
-    Texture* texture = nullptr;
-    if (stream.ReadObjectOf<Texture>(texture) != 0)
-    {
-        stream.SetFailed();
-        LogError("Невозможно загрузить текстуру. ID[%d] Имя[%s]", m_id, m_name.GetText());
-        return 1;
-    }
-    SetNormalmap(texture);
     int32_t set = 0;
-    if (stream.ReadInt32(set) != 0)
-    {
-        LogError("Невозможно загрузить номер набора текстурных координат. ID[%d] Имя[%s]", m_id, m_name.GetText());
+    if (LoadSecondTexture(stream, m_normalmap, set) != 0)
         return 1;
-    }
     SetNormalmapTexCoordSet(set);
     return 0;
 }

@@ -70,12 +70,6 @@ private:
     TextureEffect* m_effect;
 };
 
-int32_t ClampSet(int32_t set)
-{
-    if (set < 0)
-        return 0;
-    return set > TextureEffect::MAX_TEXCOORD_SET ? TextureEffect::MAX_TEXCOORD_SET : set;
-}
 
 }
 
@@ -106,7 +100,7 @@ void TextureEffect::Update(double time)
 
 void TextureEffect::SetTexCoordSet(int32_t set)
 {
-    m_texCoordSet = ClampSet(set);
+    m_texCoordSet = ClampTexCoordSet(set);
     SetupPasses();
 }
 
@@ -264,6 +258,46 @@ int TextureEffectFixedPass::Apply()
     renderer->SetTexture(effect.GetTexture(), 0);
     renderer->SetIndices(node->GetIndices());
     SetFixedTransforms(*node, *camera);
+    return 0;
+}
+
+int32_t TextureEffect::ClampTexCoordSet(int32_t set)
+{
+    if (set < 0)
+        return 0;
+    return set > TextureEffect::MAX_TEXCOORD_SET ? TextureEffect::MAX_TEXCOORD_SET : set;
+}
+
+int TextureEffect::SaveSecondTexture(Stream& stream, Texture* texture, int32_t set)
+{
+    if (stream.WriteObject(texture) != 0)
+    {
+        LogError("Невозможно сохранить текстуру. Имя[%s] ID[%d]", m_name.GetText(), m_id);
+        return 1;
+    }
+    if (stream.WriteInt32(set) != 0)
+    {
+        LogError("Невозможно сохранить номер набора текстурных координат. Имя[%s] ID[%d]", m_name.GetText(), m_id);
+        return 1;
+    }
+    return 0;
+}
+
+int TextureEffect::LoadSecondTexture(Stream& stream, Pointer<Texture>& texture, int32_t& set)
+{
+    Texture* loaded = nullptr;
+    if (stream.ReadObjectOf<Texture>(loaded) != 0)
+    {
+        stream.SetFailed();
+        LogError("Невозможно загрузить текстуру. ID[%d] Имя[%s]", m_id, m_name.GetText());
+        return 1;
+    }
+    texture = loaded;
+    if (stream.ReadInt32(set) != 0)
+    {
+        LogError("Невозможно загрузить номер набора текстурных координат. ID[%d] Имя[%s]", m_id, m_name.GetText());
+        return 1;
+    }
     return 0;
 }
 

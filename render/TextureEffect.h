@@ -41,9 +41,18 @@ public:
     static const char* const VertexProgramTable[9];
     static const char* const PixelProgramTable[9];
 
+    // A texture-coordinate set kept within 0..MAX_TEXCOORD_SET.
+    static int32_t ClampTexCoordSet(int32_t set);
+
 protected:
     TextureEffect(const String& name, bool createTechniques);
     void CreateTechniques();
+
+    // The record of a second texture (a light map, a normal map) that a subclass keeps after
+    // this class's own: the texture link, then its texture-coordinate set. Load stores the
+    // texture as soon as it is read and hands back the set as stored.
+    int SaveSecondTexture(Stream& stream, Texture* texture, int32_t set);
+    int LoadSecondTexture(Stream& stream, Pointer<Texture>& texture, int32_t& set);
 
     Pointer<Texture> m_texture;
     int32_t m_texCoordSet;
