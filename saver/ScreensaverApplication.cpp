@@ -109,16 +109,13 @@ int ScreensaverApplication::ParseCommandLineText(const char* commandLine)
 
 int ScreensaverApplication::LoadDefaults()
 {
-    uint8_t* data = nullptr;
-    uint32_t size = 0;
-    if (LoadMediaResource(RESOURCE_DEFAULTS, &data, &size) != 0)
+    String text;
+    if (LoadResourceText(RESOURCE_DEFAULTS, text) != 0)
     {
         LogInfo("Ресурс настроек не загружен.");
         return 1;
     }
     LogInfo("Ресурс настроек загружен.");
-    String text(reinterpret_cast<const char*>(data), static_cast<int32_t>(size));
-    delete[] data;
 
     int32_t position = 0;
     String token;
@@ -179,18 +176,26 @@ int ScreensaverApplication::LoadMediaResource(int32_t id, uint8_t** data, uint32
     return 0;
 }
 
-int ScreensaverApplication::LoadLocalData()
+int ScreensaverApplication::LoadResourceText(int32_t id, String& text)
 {
     uint8_t* data = nullptr;
     uint32_t size = 0;
-    if (LoadMediaResource(RESOURCE_UI_TEXTS, &data, &size) != 0)
+    if (LoadMediaResource(id, &data, &size) != 0)
+        return 1;
+    text = String(reinterpret_cast<const char*>(data), static_cast<int32_t>(size));
+    delete[] data;
+    return 0;
+}
+
+int ScreensaverApplication::LoadLocalData()
+{
+    String text;
+    if (LoadResourceText(RESOURCE_UI_TEXTS, text) != 0)
     {
         LogInfo("Ресурс локальных данных не загружен.");
         return 1;
     }
     LogInfo("Ресурс локальных данных загружен.");
-    String text(reinterpret_cast<const char*>(data), static_cast<int32_t>(size));
-    delete[] data;
 
     int32_t position = 0;
     String token;

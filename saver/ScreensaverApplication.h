@@ -115,6 +115,8 @@ public:
 
     // Resource texts.
     int LoadMediaResource(int32_t id, uint8_t** data, uint32_t* size);
+    // A key = value resource as text.
+    int LoadResourceText(int32_t id, String& text);
     int LoadLocalData();
     // The interface text of key, or null when the texts have none.
     const String* FindUiText(const char* key);
