@@ -7,6 +7,7 @@
 #include "core/Stream.h"
 #include "render/RenderStateEnums.h"
 #include "render/Renderer.h"
+#include "render/ShaderPrograms.h"
 #include "scene/GeometryNode.h"
 #include "scene/SkinController.h"
 #include "scene/SphereBoundingVolume.h"
@@ -64,10 +65,21 @@ void GeometryNodeEffect::Update(double time)
         return;
     Renderer* renderer = GlobalRenderer;
     ShaderLevel level = renderer ? renderer->GetCaps().vertexShaderLevel : SHADER_LEVEL_NONE;
-    if (level != SHADER_LEVEL_1 && level != SHADER_LEVEL_NONE)
-        m_skinController->SetActive(false);
-    else
+    if (level == SHADER_LEVEL_1 || level == SHADER_LEVEL_NONE)
+    {
         SetSkinController(nullptr);
+        return;
+    }
+    // The programs' palette holds MAX_SHADER_BONES matrices; a vertex tied to a bone past it
+    // would read other constants as its matrix, so such a skin stays on the processor.
+    if (m_skinController->GetBoneCount() > MAX_SHADER_BONES)
+    {
+        LogWarning("Слишком много костей (%d) для вершинной программы, скиннинг на процессоре. Имя[%s] ID[%d]",
+                   m_skinController->GetBoneCount(), GetName().GetText(), GetId());
+        SetSkinController(nullptr);
+        return;
+    }
+    m_skinController->SetActive(false);
 }
 
 void GeometryNodeEffect::SetSorted(bool sorted)

@@ -3,7 +3,10 @@
 #include "render/ColorEffect.h"
 #include "render/GeometryNodeEffect.h"
 #include "render/GeometryNodeEffectPass.h"
+#include "render/ShaderPrograms.h"
+#include "scene/Node.h"
 #include "scene/SkinController.h"
+#include "tests/support/TestSupport.h"
 #include "scene/SphereBoundingVolume.h"
 #include "tests/render/MaterialEffectFixtures.h"
 
@@ -251,6 +254,35 @@ TEST_F(GeometryNodeEffectTest, UpdateHandsSkinningOverByVertexShaderLevel)
         EXPECT_EQ(effect->Pass0()->setups, c.kept ? setups : setups + 1) << c.level;
         effect->Update(0.1);
         EXPECT_EQ(skin->IsActive(), !c.kept) << c.level;
+    }
+}
+
+TEST_F(GeometryNodeEffectTest, SkinPastTheShaderPaletteStaysOnTheProcessor)
+{
+    // Fifty bones fit the programs' palette; the fifty-first would be read from other constants.
+    struct Case
+    {
+        int32_t bones;
+        bool kept;
+    };
+    const Case cases[] = {{MAX_SHADER_BONES, true}, {MAX_SHADER_BONES + 1, false}};
+    renderer->Caps().vertexShaderLevel = SHADER_LEVEL_3;
+    for (const Case& c : cases)
+    {
+        Pointer<SkinController> skin = new SkinController;
+        for (int32_t i = 0; i < c.bones; ++i)
+            skin->AppendBone(new Node(String("bone")), Transform());
+        Pointer<PlainGeometryEffect> effect = new PlainGeometryEffect;
+        effect->SetSkinController(skin);
+        QyxTest::ScopedLogCapture log;
+        effect->Update(0.1);
+        effect->Update(0.1);
+        EXPECT_EQ(effect->GetSkinController() != nullptr, c.kept) << c.bones;
+        EXPECT_EQ(skin->IsActive(), !c.kept) << c.bones;
+        int warnings = 0;
+        for (const QyxTest::LogLine& line : log.Lines())
+            warnings += line.level == LOG_WARNING;
+        EXPECT_EQ(warnings, c.kept ? 0 : 1) << c.bones;
     }
 }
 
