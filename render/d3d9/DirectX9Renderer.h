@@ -178,6 +178,8 @@ private:
     IDirect3DIndexBuffer9* PrepareIndexBuffer(IntBuffer* buffer);
     void SetStream(StreamKind kind, Buffer* buffer, int32_t usageIndex);
     void AppendElement(BYTE type, BYTE usage, BYTE usageIndex);
+    // A stream whose buffer is empty or of a size no declaration type fits is left out.
+    static void WarnStreamLeftOut(Buffer* buffer);
 
     // Ends the recording begun by ApplyPass: the state block goes to the pass's block, the
     // declaration to the pass. False when the pass could not be recorded (nothing to draw).

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/Log.h"
 #include "core/Matrix4.h"
 #include "core/Vector2.h"
 #include "render/DevicePacking.h"
@@ -235,7 +236,8 @@ void DirectX9Renderer::SetStream(StreamKind kind, Buffer* buffer, int32_t usageI
     }
     else
     {
-        m_recordingIncomplete = true;
+        // No declaration type has this vertex size: the pass draws without the attribute.
+        WarnStreamLeftOut(buffer);
         return;
     }
     if (colors)
@@ -243,14 +245,28 @@ void DirectX9Renderer::SetStream(StreamKind kind, Buffer* buffer, int32_t usageI
         m_device->SetRenderState(D3DRS_COLORVERTEX, TRUE);
         m_device->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL);
     }
+    // An empty buffer has nothing to make a device buffer from, now or later.
+    if (buffer->GetDataSize() < (colors ? 16 : 1))
+    {
+        WarnStreamLeftOut(buffer);
+        return;
+    }
     IDirect3DVertexBuffer9* vertexBuffer = PrepareVertexBuffer(buffer, colors);
     if (!vertexBuffer)
     {
+        // The device could not make it: the pass is recorded again on its next application.
         m_recordingIncomplete = true;
         return;
     }
     m_device->SetStreamSource(stream, vertexBuffer, 0, stride);
     AppendElement(type, usage, index);
+}
+
+void DirectX9Renderer::WarnStreamLeftOut(Buffer* buffer)
+{
+    // Logged while recording, so once for each recording of the pass.
+    LogWarning("Буфер вершин не может быть использован, атрибут пропущен. Имя[%s] ID[%d]",
+               buffer->GetName().GetText(), buffer->GetId());
 }
 
 void DirectX9Renderer::SetTexCoords(Buffer* buffer, int32_t set)

@@ -477,24 +477,41 @@ TEST_F(Draw, PassThatNeverDrawsDoesNotSwallowTheNextPass)
     EXPECT_TRUE(silentEffect->GetTestPass()->IsDirty());
 }
 
-TEST_F(Draw, StreamThatCannotBeMadeSkipsTheDraw)
+TEST_F(Draw, EmptyStreamIsLeftOutAndTheRestDraws)
 {
     Pointer<Triangles> node = MakeQuad(-1.0f, 1.0f, 1.0f, -1.0f, RED);
-    // No colours to make a device buffer from.
+    // No colours to make a device buffer from: the quad draws in its material's colour.
     node->SetColors(new ColorBuffer(0, nullptr));
     TestEffect* effect = Attach(node);
+    ScopedLogCapture log;
     Pixels pixels;
     DrawNode(node, &pixels);
-    EXPECT_TRUE(NearColor(pixels.At(WIDTH / 2, HEIGHT / 2), BLUE_ARGB));
+    EXPECT_FALSE(NearColor(pixels.At(WIDTH / 2, HEIGHT / 2), BLUE_ARGB));
     TestPass* pass = effect->GetTestPass();
-    EXPECT_TRUE(pass->IsDirty());
-    EXPECT_EQ(pass->GetHandle(), nullptr);
-    EXPECT_EQ(pass->GetRenderStateBlock()->GetHandle(), nullptr);
+    EXPECT_FALSE(pass->IsDirty());
+    IDirect3DVertexDeclaration9* declaration = static_cast<IDirect3DVertexDeclaration9*>(pass->GetHandle());
+    ASSERT_NE(declaration, nullptr);
+    D3DVERTEXELEMENT9 elements[MAXD3DDECLLENGTH + 1];
+    UINT count = MAXD3DDECLLENGTH + 1;
+    ASSERT_EQ(declaration->GetDeclaration(elements, &count), D3D_OK);
+    // Position and the end: the colour attribute is left out.
+    ASSERT_EQ(count, 2u);
+    EXPECT_EQ(elements[0].Usage, D3DDECLUSAGE_POSITION);
 
+    // Replayed, not recorded again: one warning for the two frames.
+    DrawNode(node, &pixels);
+    EXPECT_FALSE(NearColor(pixels.At(WIDTH / 2, HEIGHT / 2), BLUE_ARGB));
+    int warnings = 0;
+    for (const LogLine& line : log.Lines())
+        warnings += line.level == LOG_WARNING;
+    EXPECT_EQ(warnings, 1);
+
+    // New colours mark the pass for recording again, and they reach the pixels.
     ColorRGBA* colors = new ColorRGBA[4];
     for (int i = 0; i < 4; ++i)
         colors[i] = ColorRGBA(0.0f, 1.0f, 0.0f, 1.0f);
     node->SetColors(new ColorBuffer(4, colors));
+    effect->SetupPasses();
     DrawNode(node, &pixels);
     EXPECT_TRUE(NearColor(pixels.At(WIDTH / 2, HEIGHT / 2), 0xFF00FF00u));
 }
