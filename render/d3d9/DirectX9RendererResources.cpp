@@ -27,6 +27,7 @@ namespace
 {
 
 const char* const NO_SYSTEM_TEXTURE = "Невозможно создать системную текстуру для обновления изображения текстуры [%s].";
+const char* const NO_UPDATE = "Невозможно обновить изображение текстуры [%s].";
 
 bool ColorsAsBytes(const RendererCaps& caps)
 {
@@ -268,6 +269,14 @@ void DirectX9Renderer::UploadTextureImage(BaseTexture* texture, IDirect3DBaseTex
     VolumeImage* image = static_cast<CubeTexture*>(texture)->GetImage();
     if (!image || !image->GetData() || !m_device)
         return;
+    // Six faces or none: a short image is refused before any staging cube is made, and only
+    // once, until the texture changes again.
+    if (image->GetDepth() < 6)
+    {
+        LogError(NO_UPDATE, texture->GetName().GetText());
+        texture->SetDirty(false);
+        return;
+    }
     const D3DFORMAT format = static_cast<D3DFORMAT>(DeviceFormats::TextureFormat(image->GetFormat()));
     IDirect3DCubeTexture9* staging = nullptr;
     if (FAILED(m_device->CreateCubeTexture(static_cast<UINT>(image->GetWidth()),
@@ -280,9 +289,8 @@ void DirectX9Renderer::UploadTextureImage(BaseTexture* texture, IDirect3DBaseTex
     }
     const size_t faceBytes = static_cast<size_t>(Image::GetBytesPerPixel(image->GetFormat())) *
                              static_cast<size_t>(image->GetWidth()) * static_cast<size_t>(image->GetHeight());
-    const int32_t faces = image->GetDepth() < 6 ? image->GetDepth() : 6;
-    bool filled = faces == 6;
-    for (int32_t face = 0; face < faces && filled; ++face)
+    bool filled = true;
+    for (int32_t face = 0; face < 6 && filled; ++face)
     {
         D3DLOCKED_RECT locked;
         if (FAILED(staging->LockRect(static_cast<D3DCUBEMAP_FACES>(face), 0, &locked, nullptr, 0)))
@@ -298,7 +306,7 @@ void DirectX9Renderer::UploadTextureImage(BaseTexture* texture, IDirect3DBaseTex
     {
         D3DXFilterTexture(staging, nullptr, 0, D3DX_DEFAULT);
         if (FAILED(m_device->UpdateTexture(staging, deviceTexture)))
-            LogError("Невозможно обновить изображение текстуры [%s].", texture->GetName().GetText());
+            LogError(NO_UPDATE, texture->GetName().GetText());
         else
             texture->SetDirty(false);
     }

@@ -9,6 +9,7 @@
 #include "scene/ColorBuffer.h"
 #include "scene/Light.h"
 #include "scene/Vector3Buffer.h"
+#include "scene/VolumeImage.h"
 #include "tests/render/d3d9/D3D9TestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -221,6 +222,24 @@ TEST_F(Draw, CubeTextureIsSampledByDirection)
     EXPECT_TRUE(NearColor(pixels.At(3 * WIDTH / 4, HEIGHT / 2), 0xFF00FFFFu));
     EXPECT_FALSE(cube->IsDirty());
     EXPECT_EQ(cube->GetMipLevels(), 3);
+}
+
+TEST_F(Draw, CubeImageOfFiveFacesIsRefusedOnce)
+{
+    const std::vector<uint32_t> faces = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF};
+    VolumeImage* image = MakeCubeImage(4, faces);
+    Pointer<CubeTexture> cube = new CubeTexture(String("short"), image, 0);
+    // A face short by the time the renderer reads it.
+    image->SetDepth(5);
+    ScopedLogCapture log;
+    for (int bind = 0; bind < 3; ++bind)
+        renderer->SetTexture(cube, 0);
+    renderer->SetTexture(nullptr, 0);
+    int errors = 0;
+    for (const LogLine& line : log.Lines())
+        errors += line.level == LOG_ERROR && line.text.find("short") != std::string::npos;
+    EXPECT_EQ(errors, 1);
+    EXPECT_FALSE(cube->IsDirty());
 }
 
 TEST_F(Draw, RenderToTextureThenSampleIt)
