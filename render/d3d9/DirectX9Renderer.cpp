@@ -17,8 +17,6 @@
 namespace Qyx
 {
 
-DirectX9Renderer::CapsHook DirectX9Renderer::s_capsHook = nullptr;
-
 namespace
 {
 // The SDK version the program was built for (Direct3D 9.0b).
@@ -87,11 +85,6 @@ D3DFORMAT DirectX9Renderer::DisplayFormat(const VideoMode& mode)
 D3DFORMAT DirectX9Renderer::DepthStencilFormat(int32_t depthBits, int32_t stencilBits)
 {
     return static_cast<D3DFORMAT>(DeviceFormats::DepthStencilFormat(depthBits, stencilBits));
-}
-
-void DirectX9Renderer::SetCapsHook(CapsHook hook)
-{
-    s_capsHook = hook;
 }
 
 void DirectX9Renderer::EnumerateVideoModes()
@@ -190,9 +183,6 @@ void DirectX9Renderer::FillCapabilities(const VideoMode& mode)
     caps.depthTextures = SUCCEEDED(m_direct3D->CheckDeviceFormat(
         D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, DisplayFormat(mode), D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_TEXTURE,
         m_presentParameters.AutoDepthStencilFormat));
-
-    if (s_capsHook)
-        s_capsHook(caps);
 }
 
 int DirectX9Renderer::DestroyDevice()

@@ -53,11 +53,6 @@ public:
     IDirect3DDevice9* GetDevice() const { return m_device; }
     const D3DPRESENT_PARAMETERS& GetPresentParameters() const { return m_presentParameters; }
 
-    // Capabilities that Wine cannot lower through its settings: a hook that may change what
-    // CreateDevice filled, run before CreateDevice returns (so before any buffer is made).
-    typedef void (*CapsHook)(RendererCaps& caps);
-    static void SetCapsHook(CapsHook hook);
-
     // Resources.
     void ReleaseBuffer(Buffer* buffer) override;
     void ReleaseTexture(BaseTexture* texture) override;
@@ -221,8 +216,6 @@ private:
     // A stream or index buffer of the recording could not be made: the pass is recorded again.
     bool m_recordingIncomplete;
     Array<RenderTargetEntry> m_renderTargets;
-
-    static CapsHook s_capsHook;
 };
 
 }

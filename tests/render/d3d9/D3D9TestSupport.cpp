@@ -124,6 +124,15 @@ int WindowedRenderer::CreateRenderWindow(const String& title, WindowHandle hostW
     return 0;
 }
 
+int WindowedRenderer::CreateDevice(int32_t modeIndex, const String& title, WindowHandle hostWindow, int32_t x,
+                                   int32_t y, int32_t width, int32_t height)
+{
+    const int result = DirectX9Renderer::CreateDevice(modeIndex, title, hostWindow, x, y, width, height);
+    if (result == 0 && capsOverride)
+        capsOverride(GetCapsForUpdate());
+    return result;
+}
+
 HRESULT WindowedRenderer::CreateDeclaration(const D3DVERTEXELEMENT9* elements, IDirect3DVertexDeclaration9** out)
 {
     if (failDeclarations)

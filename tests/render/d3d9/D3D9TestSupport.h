@@ -60,6 +60,12 @@ public:
     int32_t CountResources() const { return GetResourceCount(); }
     // While set, every vertex declaration fails to be made.
     bool failDeclarations = false;
+    // Capabilities that Wine cannot lower through its settings: changes what CreateDevice
+    // filled before it returns (so before any buffer is made).
+    std::function<void(Qyx::RendererCaps&)> capsOverride;
+
+    int CreateDevice(int32_t modeIndex, const Qyx::String& title, Qyx::WindowHandle hostWindow, int32_t x, int32_t y,
+                     int32_t width, int32_t height) override;
 
 protected:
     int CreateRenderWindow(const Qyx::String& title, Qyx::WindowHandle hostWindow, bool fullScreen,

@@ -212,23 +212,16 @@ TEST_F(Device, FailedDeviceCreationLeavesARendererThatCanBeDestroyed)
     renderer = nullptr;
 }
 
-// Wine's depth textures cannot be switched off by its settings; the hook does it for the
-// tests of what depends on them.
-void NoDepthTextures(RendererCaps& caps)
+TEST_F(Device, DepthTexturesAreReportedAsTheAdapterAnswers)
 {
-    caps.depthTextures = false;
-}
-
-TEST_F(Device, CapsHookRunsBeforeCreateDeviceReturns)
-{
-    renderer->CloseWindow();
-    DirectX9Renderer::SetCapsHook(&NoDepthTextures);
-    const int result = renderer->OpenWindow(renderer->FindWindowedMode(), String("hook"), nullptr, 0, 0, WIDTH, HEIGHT);
-    DirectX9Renderer::SetCapsHook(nullptr);
-    ASSERT_EQ(result, 0);
-    device = renderer->GetDevice();
-    EXPECT_FALSE(renderer->GetCaps().depthTextures);
-    EXPECT_EQ(renderer->GetCaps().maxSimultaneousTextures, 8);
+    // The device's own depth format as a texture: Wine has D24S8 depth textures, not D32.
+    const D3DFORMAT depth = renderer->GetPresentParameters().AutoDepthStencilFormat;
+    D3DDISPLAYMODE display;
+    ASSERT_EQ(renderer->GetDirect3D()->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &display), D3D_OK);
+    const bool supported = SUCCEEDED(renderer->GetDirect3D()->CheckDeviceFormat(
+        D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, display.Format, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_TEXTURE, depth));
+    EXPECT_EQ(renderer->GetCaps().depthTextures, supported);
+    EXPECT_TRUE(renderer->GetCaps().depthTextures) << "Wine reports D24S8 depth textures";
 }
 
 TEST_F(Device, ViewportIsTruncatedToWholePixels)
