@@ -6,7 +6,7 @@
 #include "core/Stream.h"
 #include "render/Renderer.h"
 #include "render/ShaderPrograms.h"
-#include "render/Technique.h"
+#include "render/PassTechnique.h"
 #include "scene/Camera.h"
 #include "scene/ColorBuffer.h"
 #include "scene/GeometryNode.h"
@@ -28,49 +28,6 @@ const char* const ColorEffect::PixelProgramTable[9] = {
     VertexColourPS, VertexColourPS, VertexColourPS,
 };
 
-namespace
-{
-
-bool HasShaders(const RendererCaps& caps)
-{
-    return caps.vertexShaderLevel != SHADER_LEVEL_NONE && caps.pixelShaderLevel != SHADER_LEVEL_NONE;
-}
-
-class ColorEffectShaderTechnique : public Technique
-{
-public:
-    explicit ColorEffectShaderTechnique(ColorEffect* effect) : Technique(effect), m_effect(effect) {}
-    bool Build() override
-    {
-        Renderer* renderer = GlobalRenderer;
-        if (!renderer || !HasShaders(renderer->GetCaps()))
-            return false;
-        CreatePasses(1);
-        SetPass(0, new ColorEffectShaderPass(m_effect));
-        return true;
-    }
-
-private:
-    ColorEffect* m_effect;
-};
-
-class ColorEffectFixedTechnique : public Technique
-{
-public:
-    explicit ColorEffectFixedTechnique(ColorEffect* effect) : Technique(effect), m_effect(effect) {}
-    bool Build() override
-    {
-        CreatePasses(1);
-        SetPass(0, new ColorEffectFixedPass(m_effect));
-        return true;
-    }
-
-private:
-    ColorEffect* m_effect;
-};
-
-}
-
 ColorEffect::ColorEffect(const String& name) : ColorEffect(name, true)
 {
 }
@@ -84,8 +41,8 @@ ColorEffect::ColorEffect(const String& name, bool createTechniques)
 
 void ColorEffect::CreateTechniques()
 {
-    InsertTechnique(new ColorEffectFixedTechnique(this));
-    InsertTechnique(new ColorEffectShaderTechnique(this));
+    InsertPassTechnique<ColorEffectFixedPass>(this, TechniqueNeeds::Nothing());
+    InsertPassTechnique<ColorEffectShaderPass>(this, TechniqueNeeds::Programs(SHADER_LEVEL_1));
 }
 
 ColorBuffer* ColorEffect::FillVertexColors(GeometryNode* node, const ColorRGBA& color)

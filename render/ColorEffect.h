@@ -53,6 +53,10 @@ public:
     explicit ColorEffectShaderPass(ColorEffect* effect);
 
     int Apply() override;
+    bool IsComplete() const override
+    {
+        return GeometryNodeEffectPass::IsComplete() && m_vertexShader && m_pixelShader;
+    }
     void Setup() override;
 
     VertexShader* GetVertexShader() const { return m_vertexShader; }

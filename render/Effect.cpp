@@ -1,5 +1,7 @@
 #include "render/Effect.h"
 
+#include <new>
+
 #include "render/Pass.h"
 #include "render/Technique.h"
 
@@ -42,17 +44,23 @@ void Effect::Disable()
     m_enabled = false;
 }
 
-void Effect::InsertTechnique(Technique* technique)
+int Effect::InsertTechnique(Technique* technique)
 {
     if (!technique)
-        return;
-    Technique** techniques = new Technique*[static_cast<size_t>(m_techniqueCount) + 1];
+        return 2;
+    Technique** techniques = new (std::nothrow) Technique*[static_cast<size_t>(m_techniqueCount) + 1];
+    if (!techniques)
+    {
+        delete technique;
+        return 2;
+    }
     techniques[0] = technique;
     for (int32_t i = 0; i < m_techniqueCount; ++i)
         techniques[i + 1] = m_techniques[i];
     delete[] m_techniques;
     m_techniques = techniques;
     ++m_techniqueCount;
+    return 0;
 }
 
 Technique* Effect::GetTechnique(int32_t index) const

@@ -28,8 +28,9 @@ public:
     virtual void Disable();
     bool IsEnabled() const { return m_enabled; }
 
-    // Puts a record (whose owner is already this effect) at the front of the list.
-    void InsertTechnique(Technique* technique);
+    // Puts a record (whose owner is already this effect) at the front of the list. 2 when
+    // the record is missing or the list cannot grow: the record is deleted and the list kept.
+    int InsertTechnique(Technique* technique);
     // The current technique's pass count, choosing the technique first when there is none;
     // 0 while no technique can build.
     int32_t GetPassCount();

@@ -7,7 +7,7 @@
 #include "render/LitShaderPrograms.h"
 #include "render/RenderStateBlock.h"
 #include "render/Renderer.h"
-#include "render/Technique.h"
+#include "render/PassTechnique.h"
 #include "render/Texture1DLEffect.h"
 #include "scene/Camera.h"
 #include "scene/GeometryNode.h"
@@ -29,59 +29,6 @@ const char* const LightmapTexture1DLEffect::PixelProgramTable[9] = {
     LightmappedVertexLitPS, LightmappedPixelLitPS, LightmappedPixelLitPS,
 };
 
-namespace
-{
-
-class LightmapTexture1DLShaderTechnique : public Technique
-{
-public:
-    explicit LightmapTexture1DLShaderTechnique(LightmapTexture1DLEffect* effect) : Technique(effect), m_effect(effect)
-    {
-    }
-    bool Build() override
-    {
-        Renderer* renderer = GlobalRenderer;
-        if (!renderer)
-            return false;
-        const RendererCaps& caps = renderer->GetCaps();
-        if (caps.vertexShaderLevel == SHADER_LEVEL_NONE || caps.pixelShaderLevel == SHADER_LEVEL_NONE ||
-            caps.maxSimultaneousTextures < 2 || caps.maxActiveLights < 1)
-            return false;
-        CreatePasses(1);
-        SetPass(0, new LightmapTexture1DLEffectShaderPass(m_effect));
-        return true;
-    }
-
-private:
-    LightmapTexture1DLEffect* m_effect;
-};
-
-class LightmapTexture1DLFixedTechnique : public Technique
-{
-public:
-    explicit LightmapTexture1DLFixedTechnique(LightmapTexture1DLEffect* effect) : Technique(effect), m_effect(effect)
-    {
-    }
-    bool Build() override
-    {
-        Renderer* renderer = GlobalRenderer;
-        if (!renderer)
-            return false;
-        const RendererCaps& caps = renderer->GetCaps();
-        if (caps.maxSimultaneousTextures < 2 || caps.maxActiveLights < 1)
-            return false;
-        CreatePasses(2);
-        SetPass(0, new OneLightFixedPass(m_effect, m_effect));
-        SetPass(1, new LightmapMultiplyPass(m_effect));
-        return true;
-    }
-
-private:
-    LightmapTexture1DLEffect* m_effect;
-};
-
-}
-
 LightmapTexture1DLEffect::LightmapTexture1DLEffect(const String& name) : LightmapTextureEffect(name, false)
 {
     CreateTechniques();
@@ -90,8 +37,8 @@ LightmapTexture1DLEffect::LightmapTexture1DLEffect(const String& name) : Lightma
 void LightmapTexture1DLEffect::CreateTechniques()
 {
     LightmapTextureEffect::CreateTechniques();
-    InsertTechnique(new LightmapTexture1DLFixedTechnique(this));
-    InsertTechnique(new LightmapTexture1DLShaderTechnique(this));
+    InsertPassTechnique<OneLightFixedPass, LightmapMultiplyPass>(this, TechniqueNeeds::FixedFunction(2, 1));
+    InsertPassTechnique<LightmapTexture1DLEffectShaderPass>(this, TechniqueNeeds::Programs(SHADER_LEVEL_1, 2, 1));
 }
 
 Object* LightmapTexture1DLEffect::FindObjectByName(const String& name)

@@ -42,6 +42,10 @@ public:
     explicit LightmapTexture1DLEffectShaderPass(LightmapTexture1DLEffect* effect);
 
     int Apply() override;
+    bool IsComplete() const override
+    {
+        return GeometryNodeEffectPass::IsComplete() && m_vertexShader && m_pixelShader;
+    }
     void Setup() override;
 
     VertexShader* GetVertexShader() const { return m_vertexShader; }

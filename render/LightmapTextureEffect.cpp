@@ -6,7 +6,7 @@
 #include "core/Stream.h"
 #include "render/Renderer.h"
 #include "render/ShaderPrograms.h"
-#include "render/Technique.h"
+#include "render/PassTechnique.h"
 #include "scene/Camera.h"
 #include "scene/GeometryNode.h"
 
@@ -27,51 +27,6 @@ const char* const LightmapTextureEffect::PixelProgramTable[9] = {
     LightmappedPS, LightmappedPS, LightmappedPS,
 };
 
-namespace
-{
-
-class LightmapShaderTechnique : public Technique
-{
-public:
-    explicit LightmapShaderTechnique(LightmapTextureEffect* effect) : Technique(effect), m_effect(effect) {}
-    bool Build() override
-    {
-        Renderer* renderer = GlobalRenderer;
-        if (!renderer)
-            return false;
-        const RendererCaps& caps = renderer->GetCaps();
-        if (caps.vertexShaderLevel == SHADER_LEVEL_NONE || caps.pixelShaderLevel == SHADER_LEVEL_NONE ||
-            caps.maxSimultaneousTextures < 2)
-            return false;
-        CreatePasses(1);
-        SetPass(0, new LightmapTextureEffectShaderPass(m_effect));
-        return true;
-    }
-
-private:
-    LightmapTextureEffect* m_effect;
-};
-
-class LightmapFixedTechnique : public Technique
-{
-public:
-    explicit LightmapFixedTechnique(LightmapTextureEffect* effect) : Technique(effect), m_effect(effect) {}
-    bool Build() override
-    {
-        Renderer* renderer = GlobalRenderer;
-        if (!renderer || renderer->GetCaps().maxSimultaneousTextures < 2)
-            return false;
-        CreatePasses(1);
-        SetPass(0, new LightmapTextureEffectFixedPass(m_effect));
-        return true;
-    }
-
-private:
-    LightmapTextureEffect* m_effect;
-};
-
-}
-
 LightmapTextureEffect::LightmapTextureEffect(const String& name) : LightmapTextureEffect(name, true)
 {
 }
@@ -86,8 +41,8 @@ LightmapTextureEffect::LightmapTextureEffect(const String& name, bool createTech
 void LightmapTextureEffect::CreateTechniques()
 {
     TextureEffect::CreateTechniques();
-    InsertTechnique(new LightmapFixedTechnique(this));
-    InsertTechnique(new LightmapShaderTechnique(this));
+    InsertPassTechnique<LightmapTextureEffectFixedPass>(this, TechniqueNeeds::FixedFunction(2));
+    InsertPassTechnique<LightmapTextureEffectShaderPass>(this, TechniqueNeeds::Programs(SHADER_LEVEL_1, 2));
 }
 
 void LightmapTextureEffect::Update(double time)

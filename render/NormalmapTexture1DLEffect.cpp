@@ -8,7 +8,7 @@
 #include "render/RenderStateBlock.h"
 #include "render/Renderer.h"
 #include "render/ShaderPrograms.h"
-#include "render/Technique.h"
+#include "render/PassTechnique.h"
 #include "render/Texture1DLEffect.h"
 #include "scene/Camera.h"
 #include "scene/GeometryNode.h"
@@ -34,54 +34,6 @@ const char* const NormalmapTexture1DLEffect::PixelProgramTable[9] = {
 namespace
 {
 
-// Needs three stages and no hardware light: the programs light by themselves.
-class NormalmapTexture1DLShaderTechnique : public Technique
-{
-public:
-    explicit NormalmapTexture1DLShaderTechnique(NormalmapTexture1DLEffect* effect) : Technique(effect), m_effect(effect)
-    {
-    }
-    bool Build() override
-    {
-        Renderer* renderer = GlobalRenderer;
-        if (!renderer)
-            return false;
-        const RendererCaps& caps = renderer->GetCaps();
-        if (caps.vertexShaderLevel == SHADER_LEVEL_NONE || caps.pixelShaderLevel == SHADER_LEVEL_NONE ||
-            caps.maxSimultaneousTextures < 3)
-            return false;
-        CreatePasses(1);
-        SetPass(0, new NormalmapTexture1DLEffectShaderPass(m_effect));
-        return true;
-    }
-
-private:
-    NormalmapTexture1DLEffect* m_effect;
-};
-
-class NormalmapTexture1DLFixedTechnique : public Technique
-{
-public:
-    explicit NormalmapTexture1DLFixedTechnique(NormalmapTexture1DLEffect* effect) : Technique(effect), m_effect(effect)
-    {
-    }
-    bool Build() override
-    {
-        Renderer* renderer = GlobalRenderer;
-        if (!renderer)
-            return false;
-        const RendererCaps& caps = renderer->GetCaps();
-        if (caps.maxSimultaneousTextures < 2 || caps.maxActiveLights < 1)
-            return false;
-        CreatePasses(1);
-        SetPass(0, new OneLightFixedPass(m_effect, m_effect));
-        return true;
-    }
-
-private:
-    NormalmapTexture1DLEffect* m_effect;
-};
-
 void SetPixelConstant(int32_t first, const float value[4])
 {
     Renderer* renderer = GlobalRenderer;
@@ -105,8 +57,9 @@ NormalmapTexture1DLEffect::NormalmapTexture1DLEffect(const String& name) : Norma
 void NormalmapTexture1DLEffect::CreateTechniques()
 {
     NormalmapTextureEffect::CreateTechniques();
-    InsertTechnique(new NormalmapTexture1DLFixedTechnique(this));
-    InsertTechnique(new NormalmapTexture1DLShaderTechnique(this));
+    InsertPassTechnique<OneLightFixedPass>(this, TechniqueNeeds::FixedFunction(2, 1));
+    // Three stages and no hardware light: the programs light by themselves.
+    InsertPassTechnique<NormalmapTexture1DLEffectShaderPass>(this, TechniqueNeeds::Programs(SHADER_LEVEL_1, 3));
 }
 
 Object* NormalmapTexture1DLEffect::FindObjectByName(const String& name)

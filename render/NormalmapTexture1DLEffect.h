@@ -44,6 +44,10 @@ public:
     explicit NormalmapTexture1DLEffectShaderPass(NormalmapTexture1DLEffect* effect);
 
     int Apply() override;
+    bool IsComplete() const override
+    {
+        return GeometryNodeEffectPass::IsComplete() && m_vertexShader && m_pixelShader;
+    }
     void Setup() override;
 
     VertexShader* GetVertexShader() const { return m_vertexShader; }

@@ -27,6 +27,9 @@ public:
     // Refreshes the pass from its effect; every override ends with this one, which marks the
     // pass for recording again.
     virtual void Setup();
+    // Whether everything the constructor allocates was made; a technique stores no pass
+    // that is not.
+    virtual bool IsComplete() const { return m_renderStateBlock != nullptr; }
 
     RenderStateBlock* GetRenderStateBlock() const { return m_renderStateBlock; }
 

@@ -6,7 +6,7 @@
 #include "core/Stream.h"
 #include "core/Vector2.h"
 #include "render/Renderer.h"
-#include "render/Technique.h"
+#include "render/PassTechnique.h"
 #include "scene/Camera.h"
 #include "scene/Vector3Buffer.h"
 
@@ -17,23 +17,6 @@ QYX_IMPLEMENT_CLASS(PostRenderEffect, SceneNodeEffect)
 
 namespace
 {
-
-// Builds on every device.
-class PostRenderTechnique : public Technique
-{
-public:
-    explicit PostRenderTechnique(PostRenderEffect* effect) : Technique(effect), m_effect(effect) {}
-    bool Build() override
-    {
-        CreatePasses(2);
-        SetPass(0, new (std::nothrow) LetterboxPass(m_effect));
-        SetPass(1, new (std::nothrow) FullViewportPass(m_effect));
-        return true;
-    }
-
-private:
-    PostRenderEffect* m_effect;
-};
 
 void UpdateCameraMatrices(Renderer& renderer)
 {
@@ -63,7 +46,7 @@ PostRenderEffect::PostRenderEffect(const String& name)
     {
         delete[] positions;
     }
-    InsertTechnique(new PostRenderTechnique(this));
+    InsertPassTechnique<LetterboxPass, FullViewportPass>(this, TechniqueNeeds::Nothing());
 }
 
 PostRenderEffect::~PostRenderEffect()

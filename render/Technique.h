@@ -12,7 +12,7 @@ namespace Qyx
 class Effect;
 
 // One way of drawing an effect: a short list of passes that a device of some capability can
-// run. Each effect class defines its own records; Build checks the capabilities and makes
+// run. The effects make theirs with PassTechnique; Build checks the capabilities and makes
 // the passes. A plain record: not streamed, not reference-counted, owned by its effect.
 class Technique
 {
@@ -20,7 +20,8 @@ public:
     explicit Technique(Effect* owner);
     virtual ~Technique();
 
-    // False, creating nothing, when the device falls short; else makes the passes.
+    // False, creating nothing, when the device falls short or a pass cannot be made; else
+    // makes the passes.
     virtual bool Build() = 0;
 
     // Makes pass index the renderer's current pass, lets the renderer apply (or record) its
@@ -33,9 +34,13 @@ public:
     Effect* GetOwner() const { return m_owner; }
 
 protected:
-    // Replaces the pass array by count empty entries.
-    void CreatePasses(int32_t count);
+    // Replaces the pass array by count empty entries; false, with no array, when it cannot
+    // be made.
+    bool CreatePasses(int32_t count);
     void SetPass(int32_t index, Pass* pass);
+    // Takes the freshly made passes, in order. Any of them missing or not complete leaves the
+    // technique without passes and answers false: a technique never holds a null pass.
+    bool StorePasses(Pass* const* passes, int32_t count);
 
     int32_t m_passCount;
     Pointer<Pass>* m_passes;

@@ -8,7 +8,7 @@
 #include "render/RenderStateBlock.h"
 #include "render/Renderer.h"
 #include "render/ShaderPrograms.h"
-#include "render/Technique.h"
+#include "render/PassTechnique.h"
 #include "scene/Camera.h"
 #include "scene/GeometryNode.h"
 #include "scene/SkinController.h"
@@ -32,49 +32,6 @@ const char* const Texture1DLEffect::PixelProgramTable[9] = {
 
 namespace
 {
-
-class Texture1DLShaderTechnique : public Technique
-{
-public:
-    explicit Texture1DLShaderTechnique(Texture1DLEffect* effect) : Technique(effect), m_effect(effect) {}
-    bool Build() override
-    {
-        Renderer* renderer = GlobalRenderer;
-        if (!renderer)
-            return false;
-        const RendererCaps& caps = renderer->GetCaps();
-        if (caps.vertexShaderLevel == SHADER_LEVEL_NONE || caps.pixelShaderLevel == SHADER_LEVEL_NONE ||
-            caps.maxSimultaneousTextures < 2 || caps.maxActiveLights < 1)
-            return false;
-        CreatePasses(1);
-        SetPass(0, new Texture1DLEffectShaderPass(m_effect, m_effect));
-        return true;
-    }
-
-private:
-    Texture1DLEffect* m_effect;
-};
-
-class Texture1DLFixedTechnique : public Technique
-{
-public:
-    explicit Texture1DLFixedTechnique(Texture1DLEffect* effect) : Technique(effect), m_effect(effect) {}
-    bool Build() override
-    {
-        Renderer* renderer = GlobalRenderer;
-        if (!renderer)
-            return false;
-        const RendererCaps& caps = renderer->GetCaps();
-        if (caps.maxSimultaneousTextures < 2 || caps.maxActiveLights < 1)
-            return false;
-        CreatePasses(1);
-        SetPass(0, new OneLightFixedPass(m_effect, m_effect));
-        return true;
-    }
-
-private:
-    Texture1DLEffect* m_effect;
-};
 
 void Store(float out[4], const ColorRGBA& c)
 {
@@ -121,8 +78,8 @@ Texture1DLEffect::Texture1DLEffect(const String& name) : TextureEffect(name, fal
 void Texture1DLEffect::CreateTechniques()
 {
     TextureEffect::CreateTechniques();
-    InsertTechnique(new Texture1DLFixedTechnique(this));
-    InsertTechnique(new Texture1DLShaderTechnique(this));
+    InsertPassTechnique<OneLightFixedPass>(this, TechniqueNeeds::FixedFunction(2, 1));
+    InsertPassTechnique<Texture1DLEffectShaderPass>(this, TechniqueNeeds::Programs(SHADER_LEVEL_1, 2, 1));
 }
 
 Object* Texture1DLEffect::FindObjectByName(const String& name)

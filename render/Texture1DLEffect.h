@@ -42,8 +42,17 @@ class Texture1DLEffectShaderPass : public GeometryNodeEffectPass
 {
 public:
     Texture1DLEffectShaderPass(TextureEffect* effect, LightReference* light);
+    // An effect that is its own light reference, as every one-light effect is.
+    template <class OneLightEffect>
+    explicit Texture1DLEffectShaderPass(OneLightEffect* effect) : Texture1DLEffectShaderPass(effect, effect)
+    {
+    }
 
     int Apply() override;
+    bool IsComplete() const override
+    {
+        return GeometryNodeEffectPass::IsComplete() && m_vertexShader && m_pixelShader;
+    }
     void Setup() override;
 
     VertexShader* GetVertexShader() const { return m_vertexShader; }
@@ -77,6 +86,11 @@ class OneLightFixedPass : public GeometryNodeEffectPass
 {
 public:
     OneLightFixedPass(TextureEffect* effect, LightReference* light);
+    // An effect that is its own light reference, as every one-light effect is.
+    template <class OneLightEffect>
+    explicit OneLightFixedPass(OneLightEffect* effect) : OneLightFixedPass(effect, effect)
+    {
+    }
 
     int Apply() override;
 

@@ -6,7 +6,7 @@
 #include "core/Stream.h"
 #include "render/Renderer.h"
 #include "render/ShaderPrograms.h"
-#include "render/Technique.h"
+#include "render/PassTechnique.h"
 #include "scene/Camera.h"
 #include "scene/GeometryNode.h"
 #include "scene/SkinController.h"
@@ -28,51 +28,6 @@ const char* const TextureEffect::PixelProgramTable[9] = {
     TexturedPS, TexturedPS, TexturedPS,
 };
 
-namespace
-{
-
-class TextureEffectShaderTechnique : public Technique
-{
-public:
-    explicit TextureEffectShaderTechnique(TextureEffect* effect) : Technique(effect), m_effect(effect) {}
-    bool Build() override
-    {
-        Renderer* renderer = GlobalRenderer;
-        if (!renderer)
-            return false;
-        const RendererCaps& caps = renderer->GetCaps();
-        if (caps.vertexShaderLevel == SHADER_LEVEL_NONE || caps.pixelShaderLevel == SHADER_LEVEL_NONE)
-            return false;
-        CreatePasses(1);
-        SetPass(0, new TextureEffectShaderPass(m_effect));
-        return true;
-    }
-
-private:
-    TextureEffect* m_effect;
-};
-
-class TextureEffectFixedTechnique : public Technique
-{
-public:
-    explicit TextureEffectFixedTechnique(TextureEffect* effect) : Technique(effect), m_effect(effect) {}
-    bool Build() override
-    {
-        Renderer* renderer = GlobalRenderer;
-        if (!renderer || renderer->GetCaps().maxSimultaneousTextures < 1)
-            return false;
-        CreatePasses(1);
-        SetPass(0, new TextureEffectFixedPass(m_effect));
-        return true;
-    }
-
-private:
-    TextureEffect* m_effect;
-};
-
-
-}
-
 TextureEffect::TextureEffect(const String& name) : TextureEffect(name, true)
 {
 }
@@ -87,8 +42,8 @@ TextureEffect::TextureEffect(const String& name, bool createTechniques)
 void TextureEffect::CreateTechniques()
 {
     ColorEffect::CreateTechniques();
-    InsertTechnique(new TextureEffectFixedTechnique(this));
-    InsertTechnique(new TextureEffectShaderTechnique(this));
+    InsertPassTechnique<TextureEffectFixedPass>(this, TechniqueNeeds::FixedFunction(1));
+    InsertPassTechnique<TextureEffectShaderPass>(this, TechniqueNeeds::Programs(SHADER_LEVEL_1));
 }
 
 void TextureEffect::Update(double time)

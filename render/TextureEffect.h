@@ -68,6 +68,10 @@ public:
     explicit TextureEffectShaderPass(TextureEffect* effect);
 
     int Apply() override;
+    bool IsComplete() const override
+    {
+        return GeometryNodeEffectPass::IsComplete() && m_vertexShader && m_pixelShader;
+    }
     void Setup() override;
 
     VertexShader* GetVertexShader() const { return m_vertexShader; }
