@@ -79,6 +79,23 @@ public:
         m_count = 0;
     }
 
+    // Exchanges the contents of two arrays, growth steps included, without copying elements.
+    void Swap(Array& other)
+    {
+        T* items = m_items;
+        m_items = other.m_items;
+        other.m_items = items;
+        int32_t value = m_count;
+        m_count = other.m_count;
+        other.m_count = value;
+        value = m_capacity;
+        m_capacity = other.m_capacity;
+        other.m_capacity = value;
+        value = m_growBy;
+        m_growBy = other.m_growBy;
+        other.m_growBy = value;
+    }
+
     T& operator[](int32_t index) { return m_items[index]; }
     const T& operator[](int32_t index) const { return m_items[index]; }
 

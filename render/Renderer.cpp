@@ -210,12 +210,18 @@ void Renderer::SortDraws(Array<SortedDraw>& draws)
 
 void Renderer::FlushSortedDraws()
 {
-    SortDraws(m_sortedDraws);
-    // A draw may flush again (a render-target pop): then the inner flush has drawn and
-    // emptied the rest, and the count ends this loop.
-    for (int32_t i = 0; i < m_sortedDraws.GetCount(); ++i)
-        DrawSorted(m_sortedDraws[i].node);
-    m_sortedDraws.RemoveAll();
+    // The list is moved aside before anything is drawn: a draw may flush again (a render
+    // target it pops, a reflection drawn inside it), and that flush must see only the nodes
+    // queued since, never these again.
+    Array<SortedDraw> draws(0, 1);
+    draws.Swap(m_sortedDraws);
+    SortDraws(draws);
+    for (int32_t i = 0; i < draws.GetCount(); ++i)
+        DrawSorted(draws[i].node);
+    // The storage goes back for the next frame unless the draws queued more.
+    draws.RemoveAll();
+    if (m_sortedDraws.GetCount() == 0)
+        m_sortedDraws.Swap(draws);
 }
 
 void Renderer::SetModule(Module* module)

@@ -17,12 +17,16 @@ class RenderStateBlock;
 
 // One pushed render target: the texture drawn into and the surfaces in force before the push
 // (counted references, released by the pop). A push whose target could not be made keeps no
-// surfaces, so that its pop restores nothing.
+// surfaces, so that its pop restores nothing, and discards what is drawn until then: it must
+// never land in the target beneath. A colour target without its own depth surface draws
+// without depth.
 struct RenderTargetEntry
 {
     BaseTexture* texture = nullptr;
     IDirect3DSurface9* previousColor = nullptr;
     IDirect3DSurface9* previousDepth = nullptr;
+    bool discards = false;
+    bool withoutDepth = false;
 };
 
 // The renderer over Direct3D 9, built into the program as the module "DirectX9". Device
@@ -140,6 +144,8 @@ protected:
     void ReleaseDeviceHandle(void* handle) override;
     // The device's CreateVertexDeclaration; a test renderer makes it fail.
     virtual HRESULT CreateDeclaration(const D3DVERTEXELEMENT9* elements, IDirect3DVertexDeclaration9** out);
+    // The device's CreateDepthStencilSurface for a render target's own depth; likewise.
+    virtual HRESULT CreateDepthSurface(UINT width, UINT height, D3DFORMAT format, IDirect3DSurface9** out);
 
 private:
     // Which attribute a stream slot carries.
@@ -189,8 +195,16 @@ private:
     // Pushes a target whose colour or depth surface is given (the other stays), with the
     // viewport for a colour target; null surfaces push an empty entry.
     void PushTarget(BaseTexture* texture, IDirect3DSurface9* color, IDirect3DSurface9* depth);
+    // A colour target that has no depth surface of its own: drawn with none.
+    void PushColorTargetWithoutDepth(BaseTexture* texture, IDirect3DSurface9* color);
+    // The entry of a target that could not be made, with one logged line.
+    void PushDiscardingTarget(BaseTexture* texture);
+    // True while the top target discards what is drawn.
+    bool IsDiscarding() const;
     static bool LevelHasUsage(IDirect3DBaseTexture9* texture, DWORD usage);
     IDirect3DSurface9* CreateTargetDepthSurface(UINT width, UINT height);
+    // Makes and attaches a render target's own depth surface; without one it logs a warning.
+    void AttachTargetDepthSurface(BaseTexture* texture, IDirect3DResource9* deviceTexture, UINT width, UINT height);
     // The key of a render target's own depth surface among its texture's private data.
     static const GUID DEPTH_SURFACE_KEY;
     static bool AttachDepthSurface(IDirect3DResource9* texture, IDirect3DSurface9* surface);

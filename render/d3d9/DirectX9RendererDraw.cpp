@@ -373,7 +373,7 @@ bool DirectX9Renderer::GetCurrentPrimitives(D3DPRIMITIVETYPE& type, UINT& vertex
 
 void DirectX9Renderer::DrawIndexed()
 {
-    if (!PrepareDraw())
+    if (!PrepareDraw() || IsDiscarding())
         return;
     D3DPRIMITIVETYPE type;
     UINT vertexCount = 0;
@@ -385,7 +385,7 @@ void DirectX9Renderer::DrawIndexed()
 
 void DirectX9Renderer::Draw(int32_t primitiveCount)
 {
-    if (!PrepareDraw() || primitiveCount <= 0)
+    if (!PrepareDraw() || primitiveCount <= 0 || IsDiscarding())
         return;
     GeometryNode* geometry = GetCurrentGeometry();
     uint32_t type = 0;
@@ -397,7 +397,7 @@ void DirectX9Renderer::Draw(int32_t primitiveCount)
 void DirectX9Renderer::DrawIndexedStreams(Buffer* positions, IntBuffer* indices, Vector4Buffer* weights,
                                           Vector4Buffer* boneIndices)
 {
-    if (!m_device || !positions || !indices)
+    if (!m_device || !positions || !indices || IsDiscarding())
         return;
     BYTE type = 0;
     if (!FloatStreamType(positions->GetElementSize(), type))
@@ -439,7 +439,13 @@ void DirectX9Renderer::Clear(int32_t flags, const ColorRGBA& color, float depth,
         deviceFlags |= D3DCLEAR_ZBUFFER;
     if (flags & CLEAR_STENCIL)
         deviceFlags |= D3DCLEAR_STENCIL;
-    if (!m_device || deviceFlags == 0)
+    const int32_t targets = m_renderTargets.GetCount();
+    if (targets > 0 && m_renderTargets[targets - 1].withoutDepth)
+    {
+        // The device refuses the whole clear when it names a depth surface there is not.
+        deviceFlags &= ~static_cast<DWORD>(D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL);
+    }
+    if (!m_device || deviceFlags == 0 || IsDiscarding())
         return;
     m_device->Clear(0, nullptr, deviceFlags, DevicePacking::PackColor(color), depth, static_cast<DWORD>(stencil));
 }
@@ -692,6 +698,32 @@ void DirectX9Renderer::PushTarget(BaseTexture* texture, IDirect3DSurface9* color
     m_renderTargets.Append(entry);
 }
 
+void DirectX9Renderer::PushColorTargetWithoutDepth(BaseTexture* texture, IDirect3DSurface9* color)
+{
+    PushTarget(texture, color, nullptr);
+    const int32_t count = m_renderTargets.GetCount();
+    if (count == 0 || !m_renderTargets[count - 1].previousColor)
+        return;
+    // The depth in force belongs to the target beneath: it must not be drawn over.
+    m_device->SetDepthStencilSurface(nullptr);
+    m_renderTargets[count - 1].withoutDepth = true;
+}
+
+void DirectX9Renderer::PushDiscardingTarget(BaseTexture* texture)
+{
+    LogError("Невозможно рисовать в текстуру [%s]: рисование пропущено.",
+             texture ? texture->GetName().GetText() : "");
+    RenderTargetEntry entry;
+    entry.discards = true;
+    m_renderTargets.Append(entry);
+}
+
+bool DirectX9Renderer::IsDiscarding() const
+{
+    const int32_t count = m_renderTargets.GetCount();
+    return count > 0 && m_renderTargets[count - 1].discards;
+}
+
 void DirectX9Renderer::PushTextureTarget(Texture* texture)
 {
     if (!texture)
@@ -714,8 +746,10 @@ void DirectX9Renderer::PushTextureTarget(Texture* texture)
         depth = GetAttachedDepthSurface(deviceTexture);
     if (color && depth)
         PushTarget(texture, color, depth);
+    else if (color)
+        PushColorTargetWithoutDepth(texture, color);
     else
-        PushTarget(texture, nullptr, nullptr);
+        PushDiscardingTarget(texture);
     if (color)
         color->Release();
     if (depth)
@@ -744,8 +778,10 @@ void DirectX9Renderer::PushCubeFaceTarget(int32_t face, CubeTexture* texture)
         depth = GetAttachedDepthSurface(deviceTexture);
     if (color && depth)
         PushTarget(texture, color, depth);
+    else if (color)
+        PushColorTargetWithoutDepth(texture, color);
     else
-        PushTarget(texture, nullptr, nullptr);
+        PushDiscardingTarget(texture);
     if (color)
         color->Release();
     if (depth)
@@ -772,11 +808,13 @@ void DirectX9Renderer::PushDepthTarget(Texture* texture, float depthBias, float 
     IDirect3DSurface9* depth = nullptr;
     if (!deviceTexture || FAILED(deviceTexture->GetSurfaceLevel(0, &depth)))
         depth = nullptr;
-    PushTarget(depth ? texture : nullptr, nullptr, depth);
-    if (depth)
-        depth->Release();
     if (!depth)
+    {
+        PushDiscardingTarget(texture);
         return;
+    }
+    PushTarget(texture, nullptr, depth);
+    depth->Release();
     // The bias in units of the smallest depth step of a 24-bit buffer (just above 2^-24).
     SetFloatState(D3DRS_DEPTHBIAS, depthBias * 5.9604652e-8f);
     SetFloatState(D3DRS_SLOPESCALEDEPTHBIAS, slopeScaleBias);

@@ -333,11 +333,15 @@ void DirectX9Renderer::SetTexture(BaseTexture* texture, int32_t stage)
     m_device->SetTexture(static_cast<DWORD>(stage), deviceTexture);
 }
 
+HRESULT DirectX9Renderer::CreateDepthSurface(UINT width, UINT height, D3DFORMAT format, IDirect3DSurface9** out)
+{
+    return m_device->CreateDepthStencilSurface(width, height, format, D3DMULTISAMPLE_NONE, 0, FALSE, out, nullptr);
+}
+
 IDirect3DSurface9* DirectX9Renderer::CreateTargetDepthSurface(UINT width, UINT height)
 {
     IDirect3DSurface9* surface = nullptr;
-    if (FAILED(m_device->CreateDepthStencilSurface(width, height, m_presentParameters.AutoDepthStencilFormat,
-                                                   D3DMULTISAMPLE_NONE, 0, FALSE, &surface, nullptr)))
+    if (FAILED(CreateDepthSurface(width, height, m_presentParameters.AutoDepthStencilFormat, &surface)))
         return nullptr;
     return surface;
 }
@@ -362,6 +366,19 @@ IDirect3DSurface9* DirectX9Renderer::GetAttachedDepthSurface(IDirect3DResource9*
     return static_cast<IDirect3DSurface9*>(reference);
 }
 
+void DirectX9Renderer::AttachTargetDepthSurface(BaseTexture* texture, IDirect3DResource9* deviceTexture, UINT width,
+                                                UINT height)
+{
+    // Without one the target still takes its own drawing, only without depth: what it
+    // draws must never fall through to the target beneath.
+    IDirect3DSurface9* depth = CreateTargetDepthSurface(width, height);
+    if (!depth || !AttachDepthSurface(deviceTexture, depth))
+        LogWarning("Невозможно создать буфер глубины для текстуры [%s]: рисование без глубины.",
+                   texture->GetName().GetText());
+    if (depth)
+        depth->Release();
+}
+
 IDirect3DTexture9* DirectX9Renderer::CreateRenderTargetTexture(Texture* texture)
 {
     if (!m_device || !texture)
@@ -372,21 +389,12 @@ IDirect3DTexture9* DirectX9Renderer::CreateRenderTargetTexture(Texture* texture)
     const D3DFORMAT format = static_cast<D3DFORMAT>(DeviceFormats::TextureFormat(image->GetFormat()));
     const UINT width = static_cast<UINT>(image->GetWidth());
     const UINT height = static_cast<UINT>(image->GetHeight());
-    // A target without its depth surface would draw without depth: it is not made at all.
-    IDirect3DSurface9* depth = CreateTargetDepthSurface(width, height);
-    if (!depth)
-        return nullptr;
     IDirect3DTexture9* deviceTexture = nullptr;
     if (FAILED(m_device->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT,
                                        &deviceTexture, nullptr)) ||
-        !deviceTexture || !AttachDepthSurface(deviceTexture, depth))
-    {
-        if (deviceTexture)
-            deviceTexture->Release();
-        depth->Release();
+        !deviceTexture)
         return nullptr;
-    }
-    depth->Release();
+    AttachTargetDepthSurface(texture, deviceTexture, width, height);
     texture->SetMipLevels(1);
     texture->SetDirty(false);
     BindDeviceObject(texture, *texture, deviceTexture);
@@ -402,20 +410,12 @@ IDirect3DCubeTexture9* DirectX9Renderer::CreateRenderTargetCubeTexture(CubeTextu
         return nullptr;
     const D3DFORMAT format = static_cast<D3DFORMAT>(DeviceFormats::TextureFormat(image->GetFormat()));
     const UINT edge = static_cast<UINT>(image->GetWidth());
-    IDirect3DSurface9* depth = CreateTargetDepthSurface(edge, edge);
-    if (!depth)
-        return nullptr;
     IDirect3DCubeTexture9* deviceTexture = nullptr;
     if (FAILED(m_device->CreateCubeTexture(edge, 1, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT, &deviceTexture,
                                            nullptr)) ||
-        !deviceTexture || !AttachDepthSurface(deviceTexture, depth))
-    {
-        if (deviceTexture)
-            deviceTexture->Release();
-        depth->Release();
+        !deviceTexture)
         return nullptr;
-    }
-    depth->Release();
+    AttachTargetDepthSurface(texture, deviceTexture, edge, edge);
     texture->SetMipLevels(1);
     texture->SetDirty(false);
     BindDeviceObject(texture, *texture, deviceTexture);

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "core/EngineFunctions.h"
 #include "core/ModuleManager.h"
@@ -242,6 +244,54 @@ TEST_F(RendererTest, SortedDrawsComeNearestFirstAndTheListEmpties)
 
     EXPECT_EQ(renderer->EndFrame(), 0);
     EXPECT_EQ(renderer->GetSortedDraws().GetCount(), 0);
+}
+
+namespace
+{
+
+// A sorted node whose draw flushes again, the way a render-target pop inside a draw does,
+// after queueing what it names.
+class FlushingTriangles : public Triangles
+{
+public:
+    FlushingTriangles(const char* name_, std::vector<std::string>& log_) : name(name_), log(log_) {}
+    int32_t DrawImmediate(Renderer& renderer) override
+    {
+        log.push_back(name);
+        for (GeometryNode* node : queueWhenDrawn)
+            renderer.AddSortedDraw(node, 0.0f);
+        queueWhenDrawn.clear();
+        // Bounded, so that a flush that redraws fails here instead of overflowing the stack.
+        if (log.size() < 16)
+            renderer.FlushSortedDraws();
+        return 0;
+    }
+    const char* name;
+    std::vector<std::string>& log;
+    std::vector<GeometryNode*> queueWhenDrawn;
+};
+
+}
+
+TEST_F(RendererTest, AFlushInsideASortedDrawSeesOnlyTheNodesQueuedSince)
+{
+    std::vector<std::string> log;
+    Pointer<FlushingTriangles> a = new FlushingTriangles("a", log);
+    Pointer<FlushingTriangles> b = new FlushingTriangles("b", log);
+    Pointer<FlushingTriangles> inner = new FlushingTriangles("inner", log);
+    a->queueWhenDrawn.push_back(inner);
+    renderer->AddSortedDraw(b, 2.0f);
+    renderer->AddSortedDraw(a, 1.0f);
+    renderer->FlushSortedDraws();
+    // Each node once: a's own flush draws only what a queued, then b follows.
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "inner", "b"}));
+    EXPECT_EQ(renderer->GetSortedDraws().GetCount(), 0);
+
+    // The list keeps working afterwards.
+    log.clear();
+    renderer->AddSortedDraw(b, 1.0f);
+    renderer->FlushSortedDraws();
+    EXPECT_EQ(log, (std::vector<std::string>{"b"}));
 }
 
 TEST_F(RendererTest, SortingKeepsEveryEntryAndOrdersRandomKeys)

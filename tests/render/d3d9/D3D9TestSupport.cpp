@@ -140,6 +140,13 @@ HRESULT WindowedRenderer::CreateDeclaration(const D3DVERTEXELEMENT9* elements, I
     return DirectX9Renderer::CreateDeclaration(elements, out);
 }
 
+HRESULT WindowedRenderer::CreateDepthSurface(UINT width, UINT height, D3DFORMAT format, IDirect3DSurface9** out)
+{
+    if (failDepthSurfaces)
+        return E_OUTOFMEMORY;
+    return DirectX9Renderer::CreateDepthSurface(width, height, format, out);
+}
+
 int WindowedRenderer::DestroyRenderWindow()
 {
     HWND window = static_cast<HWND>(GetWindow());

@@ -60,6 +60,8 @@ public:
     int32_t CountResources() const { return GetResourceCount(); }
     // While set, every vertex declaration fails to be made.
     bool failDeclarations = false;
+    // While set, no render target gets a depth surface of its own.
+    bool failDepthSurfaces = false;
     // Capabilities that Wine cannot lower through its settings: changes what CreateDevice
     // filled before it returns (so before any buffer is made).
     std::function<void(Qyx::RendererCaps&)> capsOverride;
@@ -72,6 +74,7 @@ protected:
                            int32_t colorBits, int32_t x, int32_t y, int32_t width, int32_t height) override;
     int DestroyRenderWindow() override;
     HRESULT CreateDeclaration(const D3DVERTEXELEMENT9* elements, IDirect3DVertexDeclaration9** out) override;
+    HRESULT CreateDepthSurface(UINT width, UINT height, D3DFORMAT format, IDirect3DSurface9** out) override;
 
 private:
     bool m_visible;

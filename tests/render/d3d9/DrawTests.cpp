@@ -279,6 +279,75 @@ TEST_F(Draw, RenderToTextureThenSampleIt)
     EXPECT_EQ(renderer->GetClearColor(), ColorRGBA(0.0f, 1.0f, 0.0f, 1.0f));
 }
 
+TEST_F(Draw, TargetWithoutADepthSurfaceStillTakesItsOwnDrawing)
+{
+    renderer->failDepthSurfaces = true;
+    Pointer<Texture> target = new Texture(String("no depth"), new Image(String(""), IMAGE_FORMAT_RGBA, 16, 16), 1);
+    Pointer<Triangles> half = MakeQuad(-1.0f, 1.0f, 0.0f, -1.0f, RED);
+    Attach(half);
+    Pixels screen;
+    {
+        QyxTest::ScopedLogCapture log;
+        DrawFrame(
+            [&]() {
+                renderer->PushTextureTarget(target);
+                EXPECT_EQ(renderer->GetViewportWidth(), 16);
+                // Colour and depth asked for: the colour is still cleared.
+                renderer->Clear(CLEAR_COLOR | CLEAR_DEPTH, ColorRGBA(0.0f, 1.0f, 0.0f, 1.0f), 1.0f, 0);
+                half->Draw(*renderer);
+                renderer->PushTextureTarget(nullptr);
+            },
+            &screen);
+        EXPECT_TRUE(
+            log->Contains(LOG_WARNING, "Невозможно создать буфер глубины для текстуры [no depth]: рисование без глубины."));
+    }
+    // Nothing reached the back buffer, and its depth surface is in force again.
+    EXPECT_TRUE(NearColor(screen.At(4, HEIGHT / 2), BLUE_ARGB));
+    EXPECT_TRUE(NearColor(screen.At(WIDTH - 4, HEIGHT / 2), BLUE_ARGB));
+    IDirect3DSurface9* depth = nullptr;
+    EXPECT_EQ(device->GetDepthStencilSurface(&depth), D3D_OK);
+    ASSERT_NE(depth, nullptr);
+    depth->Release();
+
+    IDirect3DTexture9* deviceTexture = static_cast<IDirect3DTexture9*>(target->GetHandle());
+    ASSERT_NE(deviceTexture, nullptr);
+    IDirect3DSurface9* level = nullptr;
+    ASSERT_EQ(deviceTexture->GetSurfaceLevel(0, &level), D3D_OK);
+    Pixels texels;
+    EXPECT_TRUE(ReadSurface(device, level, texels));
+    level->Release();
+    ASSERT_EQ(texels.width, 16);
+    EXPECT_TRUE(NearColor(texels.At(3, 8), 0xFFFF0000u));
+    EXPECT_TRUE(NearColor(texels.At(12, 8), 0xFF00FF00u));
+}
+
+TEST_F(Draw, TargetThatCannotBeMadeDiscardsWhatIsDrawnIntoIt)
+{
+    Pointer<Texture> imageless = new Texture(String("no image"), nullptr, 1);
+    Pointer<Triangles> whole = MakeQuad(-1.0f, 1.0f, 1.0f, -1.0f, RED);
+    Attach(whole);
+    Pixels screen;
+    QyxTest::ScopedLogCapture log;
+    DrawFrame(
+        [&]() {
+            renderer->PushTextureTarget(imageless);
+            renderer->Clear(CLEAR_COLOR | CLEAR_DEPTH, ColorRGBA(0.0f, 1.0f, 0.0f, 1.0f), 1.0f, 0);
+            whole->Draw(*renderer);
+            renderer->PushTextureTarget(nullptr);
+        },
+        &screen);
+    // Neither the clear nor the quad fell through to the back buffer; one line says so.
+    EXPECT_TRUE(NearColor(screen.At(WIDTH / 2, HEIGHT / 2), BLUE_ARGB));
+    size_t lines = 0;
+    for (const QyxTest::LogLine& line : log.Lines())
+        lines += line.text == "Невозможно рисовать в текстуру [no image]: рисование пропущено." ? 1 : 0;
+    EXPECT_EQ(lines, 1u);
+
+    // Drawing goes on as usual after the pop.
+    DrawNode(whole, &screen);
+    EXPECT_TRUE(NearColor(screen.At(WIDTH / 2, HEIGHT / 2), 0xFFFF0000u));
+}
+
 TEST_F(Draw, TextureUsedOrdinarilyIsMadeAgainAsATarget)
 {
     Pointer<Texture> texture =
