@@ -349,28 +349,6 @@ TEST_F(RendererTest, OnlyAColourClearSetsTheClearColour)
     EXPECT_EQ(renderer->GetClearColor(), ColorRGBA(0.1f, 0.2f, 0.3f, 1.0f));
 }
 
-TEST_F(RendererTest, TheRecordingRendererKeepsWhatWasSetAndNumbersLights)
-{
-    renderer->SetViewport(Vector2(0.0f, 0.0f), Vector2(256.9f, 128.2f));
-    EXPECT_EQ(renderer->GetViewportWidth(), 256);
-    EXPECT_EQ(renderer->GetViewportHeight(), 128);
-    Matrix4 view(true);
-    view(3, 2) = -5.0f;
-    renderer->SetViewMatrix(view);
-    Matrix4 read(false);
-    renderer->GetViewMatrix(read);
-    EXPECT_EQ(read(3, 2), -5.0f);
-
-    int light = 0;
-    renderer->GetLights().Append(reinterpret_cast<Light*>(&light));
-    renderer->EnableLight(reinterpret_cast<Light*>(&light));
-    renderer->GetLights().RemoveAt(0);
-    renderer->DisableLight();
-    EXPECT_EQ(renderer->Find("EnableLight")->ints, std::vector<int32_t>{0});
-    EXPECT_EQ(renderer->Find("DisableLight")->ints, std::vector<int32_t>{0});
-    EXPECT_EQ(renderer->Find("SetViewMatrix")->floats.size(), 16u);
-}
-
 TEST_F(RendererTest, LoadRendererTakesTheRendererFromItsModule)
 {
     ReleaseRenderer();

@@ -103,7 +103,7 @@ TEST_F(ResourceTest, BindTakesTheGlobalRendererAndTheHandleBytesButLeavesDirtyAl
     }
 }
 
-TEST_F(ResourceTest, FirstUseBindsAndEntersTheObjectLaterUsesUploadOnlyDirtyData)
+TEST_F(ResourceTest, FirstUseBindsAndEntersTheObject)
 {
     RecordingRenderer* renderer = QyxTest::InstallRecordingRenderer();
     Pointer<Vector3Buffer> positions = new Vector3Buffer(3, nullptr);
@@ -114,12 +114,6 @@ TEST_F(ResourceTest, FirstUseBindsAndEntersTheObjectLaterUsesUploadOnlyDirtyData
     EXPECT_EQ(renderer->FindResource(positions->GetId()), static_cast<RendererResource*>(positions.Get()));
     EXPECT_EQ(renderer->GetResourceCount(), 1);
 
-    renderer->SetPositions(positions);
-    EXPECT_EQ(renderer->uploads.size(), 1u);
-    positions->SetDirty(true);
-    renderer->SetPositions(positions);
-    EXPECT_EQ(renderer->uploads.size(), 2u);
-    EXPECT_EQ(renderer->GetLiveDeviceObjects(), 1);
 }
 
 TEST_F(ResourceTest, AnIdThatIsPresentIsNotEnteredAgain)

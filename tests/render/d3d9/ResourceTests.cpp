@@ -315,4 +315,30 @@ TEST_F(Resources, ReleasingABufferFreesItsDeviceBuffer)
     EXPECT_EQ(renderer->CountResources(), resources - 1);
 }
 
+TEST_F(Resources, ReplayUploadsOnlyWhatChanged)
+{
+    Pointer<Triangles> node = MakeQuad(-1.0f, 1.0f, 1.0f, -1.0f, ColorRGBA(1.0f, 0.0f, 0.0f, 1.0f));
+    TestEffect* effect = Attach(node);
+    Pixels pixels;
+    DrawNode(node, &pixels);
+    EXPECT_TRUE(NearColor(pixels.At(WIDTH / 2, HEIGHT / 2), 0xFFFF0000u));
+    ColorBuffer* colors = static_cast<ColorBuffer*>(node->GetColors());
+    IDirect3DVertexBuffer9* deviceColors = static_cast<IDirect3DVertexBuffer9*>(colors->GetHandle());
+    ASSERT_NE(deviceColors, nullptr);
+
+    // Changed without telling the renderer: the replayed frame keeps the device copy.
+    for (int i = 0; i < 4; ++i)
+        colors->GetElements()[i] = ColorRGBA(0.0f, 1.0f, 0.0f, 1.0f);
+    DrawNode(node, &pixels);
+    EXPECT_TRUE(NearColor(pixels.At(WIDTH / 2, HEIGHT / 2), 0xFFFF0000u));
+
+    // Marked dirty: the replay uploads into the same device buffer, without recording anew.
+    colors->SetDirty(true);
+    DrawNode(node, &pixels);
+    EXPECT_TRUE(NearColor(pixels.At(WIDTH / 2, HEIGHT / 2), 0xFF00FF00u));
+    EXPECT_FALSE(colors->IsDirty());
+    EXPECT_EQ(colors->GetHandle(), deviceColors);
+    EXPECT_FALSE(effect->GetTestPass()->IsDirty());
+}
+
 }
