@@ -63,8 +63,9 @@ void GeometryNodeEffect::Update(double time)
     m_time += static_cast<float>(time);
     if (!m_skinController)
         return;
-    Renderer* renderer = GlobalRenderer;
-    ShaderLevel level = renderer ? renderer->GetCaps().vertexShaderLevel : SHADER_LEVEL_NONE;
+    int32_t level = SHADER_LEVEL_NONE;
+    int32_t pixelLevel = SHADER_LEVEL_NONE;
+    GetProgramLevels(level, pixelLevel);
     if (level == SHADER_LEVEL_1 || level == SHADER_LEVEL_NONE)
     {
         SetSkinController(nullptr);
@@ -80,6 +81,13 @@ void GeometryNodeEffect::Update(double time)
         return;
     }
     m_skinController->SetActive(false);
+}
+
+void GeometryNodeEffect::GetProgramLevels(int32_t& vertexLevel, int32_t& pixelLevel) const
+{
+    Renderer* renderer = GlobalRenderer;
+    vertexLevel = renderer ? renderer->GetCaps().vertexShaderLevel : SHADER_LEVEL_NONE;
+    pixelLevel = renderer ? renderer->GetCaps().pixelShaderLevel : SHADER_LEVEL_NONE;
 }
 
 void GeometryNodeEffect::SetSorted(bool sorted)

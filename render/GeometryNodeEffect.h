@@ -36,6 +36,9 @@ public:
     bool IsSorted() const { return m_alphaBlend; }
     void SetFog(bool fog);
     bool GetFog() const { return m_fog; }
+    // The columns its shader passes take from the program tables: the device's vertex and
+    // pixel levels. The skinning hand-over follows the vertex one.
+    virtual void GetProgramLevels(int32_t& vertexLevel, int32_t& pixelLevel) const;
     void SetSway(bool sway);
     bool GetSway() const { return m_sway; }
     // The previous controller skins on the processor again; the new one is kept inactive by

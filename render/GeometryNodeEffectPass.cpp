@@ -69,9 +69,10 @@ int32_t GeometryNodeEffectPass::ChoosePrograms(VertexShader* vertexShader, Pixel
                                                const char* const pixelTable[9]) const
 {
     int32_t row = m_effect ? GetProgramRow(*m_effect) : ROW_STATIC;
-    Renderer* renderer = GlobalRenderer;
-    int32_t vertexLevel = renderer ? renderer->GetCaps().vertexShaderLevel : SHADER_LEVEL_NONE;
-    int32_t pixelLevel = renderer ? renderer->GetCaps().pixelShaderLevel : SHADER_LEVEL_NONE;
+    int32_t vertexLevel = SHADER_LEVEL_NONE;
+    int32_t pixelLevel = SHADER_LEVEL_NONE;
+    if (m_effect)
+        m_effect->GetProgramLevels(vertexLevel, pixelLevel);
     if (vertexShader)
         vertexShader->SetProgram(GetProgram(vertexTable, row, vertexLevel));
     if (pixelShader)

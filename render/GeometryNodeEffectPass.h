@@ -39,7 +39,7 @@ public:
     static int32_t GetProgramRow(const GeometryNodeEffect& effect);
     // The text at row x 3 + level; null for a level with no column (no shaders, no renderer).
     static const char* GetProgram(const char* const table[9], int32_t row, int32_t level);
-    // Sets both shaders from the tables by the effect's row and the renderer's two levels.
+    // Sets both shaders from the tables by the effect's row and its two program levels.
     // Answers the row.
     int32_t ChoosePrograms(VertexShader* vertexShader, PixelShader* pixelShader, const char* const vertexTable[9],
                            const char* const pixelTable[9]) const;

@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/Matrix4.h"
 #include "core/Stream.h"
+#include "render/Renderer.h"
 #include "scene/Camera.h"
 #include "scene/GeometryNode.h"
 
@@ -10,6 +11,16 @@ namespace Qyx
 {
 
 LightReference::~LightReference() = default;
+
+int32_t LightReference::GetLitProgramLevel()
+{
+    Renderer* renderer = GlobalRenderer;
+    if (!renderer)
+        return SHADER_LEVEL_NONE;
+    const int32_t vertexLevel = renderer->GetCaps().vertexShaderLevel;
+    const int32_t pixelLevel = renderer->GetCaps().pixelShaderLevel;
+    return vertexLevel < pixelLevel ? vertexLevel : pixelLevel;
+}
 
 int LightReference::Save(Stream& stream)
 {

@@ -27,6 +27,11 @@ public:
     virtual Object* FindObjectByName(const String& name);
     virtual void CollectObjectsOfType(const TypeRecord* type, ObjectArray& out);
 
+    // The lit vertex programs hand their pixel programs the vectors and colours those read, so
+    // both come from one column: the lower of the device's two levels (a 1.x vertex program
+    // beside a 2.0 pixel program would leave the pixel program's inputs unset).
+    static int32_t GetLitProgramLevel();
+
     void SetLight(Light* light) { m_light = light; }
     Light* GetLight() const { return m_light; }
 

@@ -118,8 +118,7 @@ void NormalmapTexture1DLEffectShaderPass::Setup()
     GeometryNodeEffectPass::Setup();
     int32_t row = ChoosePrograms(m_vertexShader, m_pixelShader, NormalmapTexture1DLEffect::VertexProgramTable,
                                  NormalmapTexture1DLEffect::PixelProgramTable);
-    Renderer* renderer = GlobalRenderer;
-    int32_t level = renderer ? renderer->GetCaps().vertexShaderLevel : SHADER_LEVEL_NONE;
+    const int32_t level = LightReference::GetLitProgramLevel();
     m_skinned = row == ROW_SKINNED && (level == SHADER_LEVEL_2 || level == SHADER_LEVEL_3);
 }
 

@@ -27,6 +27,11 @@ public:
     void CollectObjectsOfType(const TypeRecord* type, ObjectArray& out) override;
     int Save(Stream& stream) override;
     int Load(Stream& stream) override;
+    // One column for both programs (LightReference::GetLitProgramLevel).
+    void GetProgramLevels(int32_t& vertexLevel, int32_t& pixelLevel) const override
+    {
+        vertexLevel = pixelLevel = GetLitProgramLevel();
+    }
 
     static const char* const VertexProgramTable[9];
     static const char* const PixelProgramTable[9];

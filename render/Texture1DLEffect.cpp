@@ -64,8 +64,7 @@ void SetPixelColorConstant(int32_t first, const ColorRGBA& color)
 
 int32_t VertexLevel()
 {
-    Renderer* renderer = GlobalRenderer;
-    return renderer ? renderer->GetCaps().vertexShaderLevel : SHADER_LEVEL_NONE;
+    return LightReference::GetLitProgramLevel();
 }
 
 }
@@ -146,8 +145,7 @@ void Texture1DLEffectShaderPass::Setup()
 
 bool Texture1DLEffectShaderPass::PixelProgramsReadConstants()
 {
-    Renderer* renderer = GlobalRenderer;
-    int32_t level = renderer ? renderer->GetCaps().pixelShaderLevel : SHADER_LEVEL_NONE;
+    const int32_t level = LightReference::GetLitProgramLevel();
     return level == SHADER_LEVEL_2 || level == SHADER_LEVEL_3;
 }
 

@@ -1,3 +1,5 @@
+#include <utility>
+#include <functional>
 #include <cmath>
 
 #include "render/LightmapTexture1DLEffect.h"
@@ -304,17 +306,71 @@ TEST_F(OneLightEffectTest, SpotLightLightsTheShadersAlongItsAxis)
     EXPECT_NEAR(std::fabs(LightWorld()[1]), 1.0f, 0.00001f);
 }
 
-TEST_F(OneLightEffectTest, PixelLevelOneGetsNoPixelConstants)
+TEST_F(OneLightEffectTest, MixedLevelsTakeBothProgramsFromTheLowerOne)
 {
-    // ps 1.x registers end at c7, and its programs read none.
-    SetLevels(SHADER_LEVEL_2, SHADER_LEVEL_1, 8);
-    Attach(new Texture1DLEffect(String("fx")));
-    Draw();
-    EXPECT_EQ(renderer->Count("SetPixelShaderConstants"), 0u);
-    ExpectNear(QyxTest::ConstantAt(*renderer, 8), EyeObject(), "E");
-    auto* pass = dynamic_cast<Texture1DLEffectShaderPass*>(Pass0());
-    EXPECT_EQ(pass->GetVertexShader()->GetProgramText(), PixelLitVS);
-    EXPECT_EQ(pass->GetPixelShader()->GetProgramText(), VertexLitPS);
+    // A lit vertex program feeds its own pixel program: vs 2.0 with ps 1.x, or vs 1.x with
+    // ps 2.0, lights per vertex with the 1.x pair, and ps 1.x registers (c0-c7) get nothing.
+    struct Mix
+    {
+        ShaderLevel vertex;
+        ShaderLevel pixel;
+    };
+    for (const Mix mix : {Mix{SHADER_LEVEL_2, SHADER_LEVEL_1}, Mix{SHADER_LEVEL_1, SHADER_LEVEL_2},
+                          Mix{SHADER_LEVEL_3, SHADER_LEVEL_1}})
+    {
+        SetLevels(mix.vertex, mix.pixel, 8);
+        // Each row attaches its effect and answers its pass's two program texts.
+        struct Row
+        {
+            std::function<std::pair<const char*, const char*>()> attach;
+            const char* vertex;
+            const char* pixel;
+        };
+        auto programs = [this](auto* pass) {
+            EXPECT_NE(pass, nullptr);
+            return pass ? std::make_pair(pass->GetVertexShader()->GetProgramText(),
+                                         pass->GetPixelShader()->GetProgramText())
+                        : std::make_pair<const char*, const char*>(nullptr, nullptr);
+        };
+        const Row rows[] = {
+            {[&]() {
+                 Attach(new Texture1DLEffect(String("fx")));
+                 return programs(dynamic_cast<Texture1DLEffectShaderPass*>(Pass0()));
+             },
+             VertexLitVS, VertexLitPS},
+            {[&]() {
+                 Attach(new NormalmapTexture1DLEffect(String("fx")));
+                 return programs(dynamic_cast<NormalmapTexture1DLEffectShaderPass*>(Pass0()));
+             },
+             VertexLitVS, VertexLitPS},
+            {[&]() {
+                 Attach(new LightmapTexture1DLEffect(String("fx")));
+                 return programs(dynamic_cast<LightmapTexture1DLEffectShaderPass*>(Pass0()));
+             },
+             LightmappedVertexLitVS, LightmappedVertexLitPS}};
+        for (const Row& row : rows)
+        {
+            const std::pair<const char*, const char*> chosen = row.attach();
+            Draw();
+            const char* name = effect->GetType()->GetName().GetText();
+            EXPECT_EQ(chosen.first, row.vertex) << name << " vs " << mix.vertex;
+            EXPECT_EQ(chosen.second, row.pixel) << name << " vs " << mix.vertex;
+            EXPECT_EQ(renderer->Count("SetPixelShaderConstants"), 0u) << name << " vs " << mix.vertex;
+            // The per-vertex constants: the eye in object space at c17.
+            ExpectNear(QyxTest::ConstantAt(*renderer, 17), EyeObject(), "E");
+        }
+
+        // The skinned row at 1.x has no skinned program: the effect hands the controller back
+        // to the processor.
+        Attach(new Texture1DLEffect(String("fx")));
+        effect->SetSkinController(MakeSkin());
+        effect->Update(0.0);
+        EXPECT_EQ(effect->GetSkinController(), nullptr) << mix.vertex;
+        EXPECT_TRUE(skin->IsActive()) << mix.vertex;
+        auto* pass = dynamic_cast<Texture1DLEffectShaderPass*>(Pass0());
+        ASSERT_NE(pass, nullptr);
+        EXPECT_FALSE(pass->IsSkinned());
+    }
 }
 
 TEST_F(OneLightEffectTest, SkinnedPerPixelProgramsWorkInWorldSpace)
