@@ -13,8 +13,10 @@
 #include "scene/ColorBuffer.h"
 #include "scene/IntBuffer.h"
 #include "scene/Light.h"
+#include "scene/Texture.h"
 #include "scene/Vector2Buffer.h"
 #include "scene/Vector3Buffer.h"
+#include "scene/Vector4Buffer.h"
 
 using namespace Qyx;
 
@@ -543,6 +545,75 @@ TestEffect* DeviceTest::Attach(GeometryNode* node)
     TestEffect* effect = new TestEffect;
     node->SetEffect(effect);
     return effect;
+}
+
+uint32_t Argb(int r, int g, int b)
+{
+    return 0xFF000000u | (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
+}
+
+SkinController* AttachOneBoneSkin(Triangles* node, Pointer<SceneNode>& bone)
+{
+    Vector3Buffer* positions = static_cast<Vector3Buffer*>(node->GetVertices());
+    Vector3Buffer* bind = new Vector3Buffer(4, nullptr);
+    Vector3Buffer* normals = new Vector3Buffer(4, nullptr);
+    Vector3Buffer* tangents = new Vector3Buffer(4, nullptr);
+    Vector4Buffer* weights = new Vector4Buffer(4, nullptr);
+    Vector4Buffer* indices = new Vector4Buffer(4, nullptr);
+    for (int i = 0; i < 4; ++i)
+    {
+        bind->GetElements()[i] = positions->GetElements()[i];
+        normals->GetElements()[i] = Vector3(0.0f, 0.0f, -1.0f);
+        tangents->GetElements()[i] = Vector3(1.0f, 0.0f, 0.0f);
+        weights->GetElements()[i] = Vector4(1, 0, 0, 0);
+        indices->GetElements()[i] = Vector4(0, 0, 0, 0);
+    }
+    bone = new SceneNode(String("bone"));
+    bone->SetWorldTransform(Transform(Vector3(1, 0, 0), Quaternion(), Vector3(1, 1, 1)));
+    SkinController* skin = new SkinController(String("skin"));
+    skin->AppendBone(bone, Transform::IDENTITY);
+    skin->SetBindVertices(bind);
+    skin->SetNormals(normals);
+    skin->SetTangents(tangents);
+    skin->SetWeights(weights);
+    skin->SetBoneIndices(indices);
+    node->AttachController(skin);
+    return skin;
+}
+
+void ClipSpaceTest::SetUp()
+{
+    DeviceTest::SetUp();
+    camera = new Camera(String("eye"));
+    camera->SetView(Matrix4::IDENTITY);
+    camera->SetProjection(Matrix4::IDENTITY);
+    camera->SetViewProjection(Matrix4::IDENTITY);
+    renderer->SetCamera(camera);
+    light = new Light(Light::DIRECTIONAL, String("sun"));
+    light->ambient = ColorRGBA(0.2f, 0.4f, 0.2f, 1.0f);
+    light->diffuse = ColorRGBA(1.0f, 0.5f, 0.5f, 1.0f);
+    light->specular = ColorRGBA(0.0f, 0.0f, 0.0f, 1.0f);
+    white = new Texture(String("white"), MakeImage(2, 2, IMAGE_FORMAT_RGB, std::vector<uint8_t>(12, 255)), 0);
+}
+
+void ClipSpaceTest::TearDown()
+{
+    if (renderer)
+        renderer->SetCurrentGeometry(nullptr);
+    camera = nullptr;
+    light = nullptr;
+    white = nullptr;
+    DeviceTest::TearDown();
+}
+
+void ClipSpaceTest::PrepareLit(TextureEffect* effect, LightReference* reference)
+{
+    effect->color = ColorRGBA(1, 1, 1, 1);
+    effect->SetMaterial(ColorRGBA(0.5f, 0.5f, 0.5f, 1), ColorRGBA(0.2f, 0.2f, 0.2f, 1), ColorRGBA(0, 0, 0, 1),
+                        ColorRGBA(0, 0, 0, 1), 8.0f);
+    effect->SetTexture(white);
+    if (reference)
+        reference->SetLight(light);
 }
 
 }

@@ -12,12 +12,16 @@
 #include "core/Vector2.h"
 #include "core/Pointer.h"
 #include "render/GeometryNodeEffect.h"
+#include "render/LightReference.h"
 #include "render/Pass.h"
 #include "render/PixelShader.h"
 #include "render/Technique.h"
+#include "render/TextureEffect.h"
 #include "render/VertexShader.h"
 #include "render/d3d9/DirectX9Renderer.h"
 #include "scene/BaseTexture.h"
+#include "scene/SceneNode.h"
+#include "scene/SkinController.h"
 #include "scene/Texture.h"
 #include "scene/Triangles.h"
 #include "scene/VolumeImage.h"
@@ -203,6 +207,30 @@ protected:
     WindowedRenderer* renderer = nullptr;
     IDirect3DDevice9* device = nullptr;
     Qyx::ColorRGBA clearColor{0.0f, 0.0f, 1.0f, 1.0f};
+};
+
+// 0xFFRRGGBB.
+uint32_t Argb(int r, int g, int b);
+
+// A skin of the node's four vertices on one bone that moves them by (1, 0, 0), attached to
+// the node; bind pose = the node's positions, normals along -z, tangents along +x.
+Qyx::SkinController* AttachOneBoneSkin(Qyx::Triangles* node, Qyx::Pointer<Qyx::SceneNode>& bone);
+
+// A device test whose camera's matrices are identities, so that positions are clip-space
+// coordinates, with a directional light along +z (the way the camera looks) and a white
+// texture for the lit effects.
+class ClipSpaceTest : public DeviceTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Ma (0.2), Md (0.5), no specular or emissive colour, the white texture, and the light
+    // where the effect has one.
+    void PrepareLit(Qyx::TextureEffect* effect, Qyx::LightReference* reference);
+
+    Qyx::Pointer<Qyx::Camera> camera;
+    Qyx::Pointer<Qyx::Light> light;
+    Qyx::Pointer<Qyx::Texture> white;
 };
 
 }

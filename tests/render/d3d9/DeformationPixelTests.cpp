@@ -58,27 +58,12 @@ const float SWAY_AMPLITUDE = 0.5f;
 const float SWAY_SPEED = 1.0f;
 const double SWAY_TIME = 1.9;
 
-uint32_t Argb(int r, int g, int b)
+class DeformationPixelTest : public ClipSpaceTest
 {
-    return 0xFF000000u | (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
-}
-
-class DeformationPixelTest : public DeviceTest
-{
-public:
+protected:
     void SetUp() override
     {
-        DeviceTest::SetUp();
-        camera = new Camera(String("eye"));
-        camera->SetView(Matrix4::IDENTITY);
-        camera->SetProjection(Matrix4::IDENTITY);
-        camera->SetViewProjection(Matrix4::IDENTITY);
-        renderer->SetCamera(camera);
-        light = new Light(Light::DIRECTIONAL, String("sun"));
-        light->ambient = ColorRGBA(0.2f, 0.4f, 0.2f, 1.0f);
-        light->diffuse = ColorRGBA(1.0f, 0.5f, 0.5f, 1.0f);
-        light->specular = ColorRGBA(0.0f, 0.0f, 0.0f, 1.0f);
-        white = new Texture(String("white"), MakeImage(2, 2, IMAGE_FORMAT_RGB, std::vector<uint8_t>(12, 255)), 0);
+        ClipSpaceTest::SetUp();
         std::vector<uint8_t> flat;
         for (int i = 0; i < 4; ++i)
             flat.insert(flat.end(), {128, 128, 255});
@@ -86,12 +71,8 @@ public:
     }
     void TearDown() override
     {
-        renderer->SetCurrentGeometry(nullptr);
-        camera = nullptr;
-        light = nullptr;
-        white = nullptr;
         flatNormals = nullptr;
-        DeviceTest::TearDown();
+        ClipSpaceTest::TearDown();
     }
 
     static Vector3Buffer* Filled(const Vector3& value)
@@ -116,26 +97,7 @@ public:
         }
         if (deformation == SKINNED)
         {
-            Vector3Buffer* positions = static_cast<Vector3Buffer*>(node->GetVertices());
-            Pointer<Vector3Buffer> bind = new Vector3Buffer(4, nullptr);
-            Pointer<Vector4Buffer> weights = new Vector4Buffer(4, nullptr);
-            Pointer<Vector4Buffer> indices = new Vector4Buffer(4, nullptr);
-            for (int i = 0; i < 4; ++i)
-            {
-                bind->GetElements()[i] = positions->GetElements()[i];
-                weights->GetElements()[i] = Vector4(1, 0, 0, 0);
-                indices->GetElements()[i] = Vector4(0, 0, 0, 0);
-            }
-            bone = new SceneNode(String("bone"));
-            bone->SetWorldTransform(Transform(Vector3(1, 0, 0), Quaternion(), Vector3(1, 1, 1)));
-            Pointer<SkinController> skin = new SkinController(String("skin"));
-            skin->AppendBone(bone, Transform::IDENTITY);
-            skin->SetBindVertices(bind);
-            skin->SetWeights(weights);
-            skin->SetBoneIndices(indices);
-            skin->SetNormals(Filled(Vector3(0.0f, 0.0f, -1.0f)));
-            skin->SetTangents(Filled(Vector3(1.0f, 0.0f, 0.0f)));
-            node->AttachController(skin);
+            SkinController* skin = AttachOneBoneSkin(node, bone);
             effect->SetSkinController(skin);
         }
         // Two updates: the first skins on the processor before the effect takes the controller.
@@ -145,20 +107,6 @@ public:
         return node;
     }
 
-    // Ma (0.2), Md (0.5), the white texture, the light where the effect has one.
-    void Prepare(TextureEffect* effect, LightReference* reference)
-    {
-        effect->color = ColorRGBA(1, 1, 1, 1);
-        effect->SetMaterial(ColorRGBA(0.5f, 0.5f, 0.5f, 1), ColorRGBA(0.2f, 0.2f, 0.2f, 1), ColorRGBA(0, 0, 0, 1),
-                            ColorRGBA(0, 0, 0, 1), 8.0f);
-        effect->SetTexture(white);
-        if (reference)
-            reference->SetLight(light);
-    }
-
-    Pointer<Camera> camera;
-    Pointer<Light> light;
-    Pointer<Texture> white;
     Pointer<Texture> flatNormals;
     Pointer<SceneNode> bone;
 };
@@ -166,7 +114,7 @@ public:
 struct EffectRow
 {
     const char* name;
-    std::function<GeometryNodeEffect*(DeformationPixelTest&)> make;
+    std::function<GeometryNodeEffect*()> make;
 };
 
 }
@@ -176,54 +124,54 @@ TEST_F(DeformationPixelTest, EveryEffectDrawsStaticSwayingAndSkinned)
     // What each effect's shader techniques move; without shaders no effect sways.
     const ShaderLevel level = CurrentVariant().vertexLevel;
     const bool shaders = level != SHADER_LEVEL_NONE;
-    auto prepare = [](DeformationPixelTest& test, TextureEffect* effect, LightReference* reference) {
-        test.Prepare(effect, reference);
+    auto prepare = [this](TextureEffect* effect, LightReference* reference) {
+        PrepareLit(effect, reference);
         return effect;
     };
     const std::vector<EffectRow> rows = {
         {"ColorEffect",
-         [](DeformationPixelTest&) {
+         []() {
              ColorEffect* effect = new ColorEffect;
              effect->color = ColorRGBA(1.0f, 1.0f, 0.0f, 1.0f);
              return static_cast<GeometryNodeEffect*>(effect);
          }},
         {"TextureEffect",
-         [&](DeformationPixelTest& test) { return prepare(test, new TextureEffect, nullptr); }},
+         [&]() { return prepare(new TextureEffect, nullptr); }},
         {"LightmapTextureEffect",
-         [&](DeformationPixelTest& test) {
+         [&]() {
              LightmapTextureEffect* effect = new LightmapTextureEffect;
-             effect->SetLightmap(test.white);
-             return prepare(test, effect, nullptr);
+             effect->SetLightmap(white);
+             return prepare(effect, nullptr);
          }},
         {"NormalmapTextureEffect",
-         [&](DeformationPixelTest& test) {
+         [&]() {
              NormalmapTextureEffect* effect = new NormalmapTextureEffect;
-             effect->SetNormalmap(test.flatNormals);
-             return prepare(test, effect, nullptr);
+             effect->SetNormalmap(flatNormals);
+             return prepare(effect, nullptr);
          }},
         {"Texture1DLEffect",
-         [&](DeformationPixelTest& test) {
+         [&]() {
              Texture1DLEffect* effect = new Texture1DLEffect;
-             return prepare(test, effect, effect);
+             return prepare(effect, effect);
          }},
         {"NormalmapTexture1DLEffect",
-         [&](DeformationPixelTest& test) {
+         [&]() {
              NormalmapTexture1DLEffect* effect = new NormalmapTexture1DLEffect;
-             effect->SetNormalmap(test.flatNormals);
-             return prepare(test, effect, effect);
+             effect->SetNormalmap(flatNormals);
+             return prepare(effect, effect);
          }},
         {"LightmapTexture1DLEffect",
-         [&](DeformationPixelTest& test) {
+         [&]() {
              LightmapTexture1DLEffect* effect = new LightmapTexture1DLEffect;
-             effect->SetLightmap(test.white);
-             return prepare(test, effect, effect);
+             effect->SetLightmap(white);
+             return prepare(effect, effect);
          }},
     };
     for (const EffectRow& row : rows)
     {
         for (Deformation deformation : {STATIC, SWAY, SKINNED})
         {
-            Pointer<GeometryNodeEffect> effect = row.make(*this);
+            Pointer<GeometryNodeEffect> effect = row.make();
             Pointer<Triangles> node = MakeNode(effect, deformation);
             Pixels pixels;
             DrawNode(node, &pixels);
@@ -259,7 +207,7 @@ TEST_F(DeformationPixelTest, TiltedNormalMapTexelTurnsThePerPixelLight)
     for (Deformation deformation : {STATIC, SKINNED})
     {
         Pointer<NormalmapTexture1DLEffect> effect = new NormalmapTexture1DLEffect;
-        Prepare(effect, effect);
+        PrepareLit(effect, effect);
         effect->SetNormalmap(normalmap);
         Pointer<Triangles> node = MakeNode(effect, deformation);
         Pixels pixels;

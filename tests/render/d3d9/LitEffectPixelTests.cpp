@@ -16,28 +16,12 @@ using namespace QyxTest;
 namespace
 {
 
-uint32_t Argb(int r, int g, int b)
-{
-    return 0xFF000000u | (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
-}
-
-class LitEffectPixelTest : public DeviceTest
+class LitEffectPixelTest : public ClipSpaceTest
 {
 protected:
     void SetUp() override
     {
-        DeviceTest::SetUp();
-        camera = new Camera(String("eye"));
-        camera->SetView(Matrix4::IDENTITY);
-        camera->SetProjection(Matrix4::IDENTITY);
-        camera->SetViewProjection(Matrix4::IDENTITY);
-        renderer->SetCamera(camera);
-        // Shines along +z, the way the camera looks: towards the light is -z.
-        light = new Light(Light::DIRECTIONAL, String("sun"));
-        light->ambient = ColorRGBA(0.2f, 0.4f, 0.2f, 1.0f);
-        light->diffuse = ColorRGBA(1.0f, 0.5f, 0.5f, 1.0f);
-        light->specular = ColorRGBA(0.0f, 0.0f, 0.0f, 1.0f);
-        white = new Texture(String("white"), MakeImage(2, 2, IMAGE_FORMAT_RGB, std::vector<uint8_t>(12, 255)), 0);
+        ClipSpaceTest::SetUp();
         node = MakeQuad(-1.0f, 1.0f, 1.0f, -1.0f, ColorRGBA(0, 0, 0, 1));
         Pointer<Vector3Buffer> normals = new Vector3Buffer(4, nullptr);
         for (int i = 0; i < 4; ++i)
@@ -48,19 +32,11 @@ protected:
     {
         renderer->SetCurrentGeometry(nullptr);
         node = nullptr;
-        camera = nullptr;
-        light = nullptr;
-        white = nullptr;
-        DeviceTest::TearDown();
+        ClipSpaceTest::TearDown();
     }
-    // Ma (0.2), Md (0.5), no specular or emissive colour.
     void Prepare(TextureEffect* effect, LightReference* reference)
     {
-        effect->color = ColorRGBA(1, 1, 1, 1);
-        effect->SetMaterial(ColorRGBA(0.5f, 0.5f, 0.5f, 1), ColorRGBA(0.2f, 0.2f, 0.2f, 1), ColorRGBA(0, 0, 0, 1),
-                            ColorRGBA(0, 0, 0, 1), 8.0f);
-        effect->SetTexture(white);
-        reference->SetLight(light);
+        PrepareLit(effect, reference);
         node->SetEffect(effect);
     }
     void TurnLightAway()
@@ -68,9 +44,6 @@ protected:
         light->SetWorldTransform(Transform(Vector3(0, 0, 0), Quaternion(1, 0, 0, 0), Vector3(1, 1, 1)));
     }
 
-    Pointer<Camera> camera;
-    Pointer<Light> light;
-    Pointer<Texture> white;
     Pointer<Triangles> node;
 };
 

@@ -18,37 +18,15 @@ using namespace QyxTest;
 namespace
 {
 
-uint32_t Argb(int r, int g, int b)
-{
-    return 0xFF000000u | (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
-}
-
-class MaterialEffectPixelTest : public DeviceTest
+class MaterialEffectPixelTest : public ClipSpaceTest
 {
 protected:
-    void SetUp() override
-    {
-        DeviceTest::SetUp();
-        camera = new Camera(String("eye"));
-        camera->SetView(Matrix4::IDENTITY);
-        camera->SetProjection(Matrix4::IDENTITY);
-        camera->SetViewProjection(Matrix4::IDENTITY);
-        renderer->SetCamera(camera);
-    }
-    void TearDown() override
-    {
-        renderer->SetCurrentGeometry(nullptr);
-        camera = nullptr;
-        DeviceTest::TearDown();
-    }
     // The technique the effect took: true for its shader pass.
     static bool UsesShaders(Effect* effect)
     {
         Pass* pass = effect->GetCurrentTechnique()->GetPass(0);
         return dynamic_cast<ColorEffectShaderPass*>(pass) || dynamic_cast<TextureEffectShaderPass*>(pass);
     }
-
-    Pointer<Camera> camera;
 };
 
 }
@@ -130,25 +108,8 @@ TEST_F(MaterialEffectPixelTest, SkinnedQuadFollowsItsBone)
     // The left half of the target, moved right by a bone: on the device at vertex level 2.0
     // and 3.0, on the processor below.
     Pointer<Triangles> node = MakeQuad(-1.0f, 1.0f, 0.0f, -1.0f, ColorRGBA(1, 1, 1, 1));
-    Pointer<Vector3Buffer> bind = new Vector3Buffer(4, nullptr);
-    Vector3Buffer* positions = static_cast<Vector3Buffer*>(node->GetVertices());
-    for (int i = 0; i < 4; ++i)
-        bind->GetElements()[i] = positions->GetElements()[i];
-    Pointer<Vector4Buffer> weights = new Vector4Buffer(4, nullptr);
-    Pointer<Vector4Buffer> indices = new Vector4Buffer(4, nullptr);
-    for (int i = 0; i < 4; ++i)
-    {
-        weights->GetElements()[i] = Vector4(1, 0, 0, 0);
-        indices->GetElements()[i] = Vector4(0, 0, 0, 0);
-    }
-    Pointer<SceneNode> bone = new SceneNode(String("bone"));
-    bone->SetWorldTransform(Transform(Vector3(1, 0, 0), Quaternion(), Vector3(1, 1, 1)));
-    Pointer<SkinController> skin = new SkinController(String("skin"));
-    skin->AppendBone(bone, Transform::IDENTITY);
-    skin->SetBindVertices(bind);
-    skin->SetWeights(weights);
-    skin->SetBoneIndices(indices);
-    node->AttachController(skin);
+    Pointer<SceneNode> bone;
+    Pointer<SkinController> skin = AttachOneBoneSkin(node, bone);
 
     Pointer<TextureEffect> effect = new TextureEffect;
     effect->color = ColorRGBA(1.0f, 1.0f, 0.0f, 1.0f);
