@@ -5,6 +5,7 @@
 
 #include "codecs/ImageFileMessages.h"
 #include "codecs/JpegErrorManager.h"
+#include "codecs/JpegMemoryDestination.h"
 #include "codecs/JpegMemorySource.h"
 #include "codecs/PixelBlock.h"
 #include "core/Stream.h"
@@ -115,9 +116,8 @@ struct EncodeJob
     int32_t width;
     int32_t height;
     int32_t components;
-    // The library's output block (malloc'd by jpeg_mem_dest), freed by the caller.
-    unsigned char* buffer;
-    unsigned long size;
+    // The encoded file; the caller frees it, whether the library finished or not.
+    JpegMemoryDestination destination;
 };
 
 int EncodeWithLibrary(EncodeJob* job)
@@ -129,11 +129,11 @@ int EncodeWithLibrary(EncodeJob* job)
     if (setjmp(error.jump))
     {
         jpeg_destroy(reinterpret_cast<j_common_ptr>(&info));
-        return 1;
+        return error.library.msg_code == JERR_OUT_OF_MEMORY ? 2 : 1;
     }
 
     jpeg_create_compress(&info);
-    jpeg_mem_dest(&info, &job->buffer, &job->size);
+    job->destination.Install(&info);
     info.image_width = static_cast<JDIMENSION>(job->width);
     info.image_height = static_cast<JDIMENSION>(job->height);
     info.input_components = job->components;
@@ -181,16 +181,11 @@ int JpegFormat::Encode(const uint8_t* pixels, int32_t format, int32_t width, int
         return 1;
 
     // One-byte images are greyscale: one component, one byte per sample.
-    EncodeJob job = {pixels, width, height, PixelBlock::GetBytesPerPixel(format), nullptr, 0};
+    EncodeJob job = {pixels, width, height, PixelBlock::GetBytesPerPixel(format), {}};
     int result = EncodeWithLibrary(&job);
     if (result == 0)
-    {
-        if (job.size > 0xFFFFFFFFul)
-            result = 1;
-        else
-            result = out.Write(job.buffer, static_cast<uint32_t>(job.size));
-    }
-    std::free(job.buffer);
+        result = out.Write(job.destination.data, job.destination.size);
+    job.destination.Free();
     return result;
 }
 

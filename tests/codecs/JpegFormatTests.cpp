@@ -2,6 +2,12 @@
 
 #include <string>
 
+#if defined(__SANITIZE_ADDRESS__) && !defined(_WIN32)
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include "codecs/JpegFormat.h"
 #include "codecs/PixelBlock.h"
 #include "core/Stream.h"
@@ -200,3 +206,47 @@ TEST(JpegFormat, EncodeRefusesWhatItCannotWriteWithoutEndingTheProgram)
     EXPECT_TRUE(log->Contains(Qyx::LOG_WARNING, Line(JpegTooBigErrorCode(), "Maximum supported image dimension is %u pixels")));
     EXPECT_EQ(stream.GetPosition(), 0u);
 }
+
+#if defined(__SANITIZE_ADDRESS__) && !defined(_WIN32)
+// An encoding error after the output block grew, forced by an allocator that refuses blocks
+// above one megabyte: only AddressSanitizer can be told that, and only at a program's start,
+// so the encoding runs in a child of this test program.
+TEST(JpegFormat, AnErrorAfterTheOutputGrewFreesEveryBlockOnce)
+{
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        setenv("ASAN_OPTIONS", "max_allocation_size_mb=1:allocator_may_return_null=1:detect_leaks=1", 1);
+        const char* arguments[] = {"codecs_tests", "--gtest_also_run_disabled_tests",
+            "--gtest_filter=JpegFormat.DISABLED_EncodeWithLargeBlocksRefused", nullptr};
+        execv("/proc/self/exe", const_cast<char* const*>(arguments));
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(JpegFormat, DISABLED_EncodeWithLargeBlocksRefused)
+{
+    // Noise at 3000 x 3000 encodes to more than a megabyte. The pixels are mapped, not
+    // allocated, so that the allocator's limit meets the encoder's output block first.
+    const int32_t edge = 3000;
+    const size_t bytes = static_cast<size_t>(edge) * edge * 3;
+    void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    uint8_t* pixels = static_cast<uint8_t*>(mapped);
+    uint32_t state = 12345;
+    for (size_t i = 0; i < bytes; ++i)
+    {
+        state = state * 1103515245u + 12345u;
+        pixels[i] = static_cast<uint8_t>(state >> 23);
+    }
+    Stream stream(0, 1024);
+    EXPECT_EQ(JpegFormat::Encode(pixels, PixelBlock::FORMAT_RGB, edge, edge, stream), 2);
+    EXPECT_EQ(stream.GetPosition(), 0u);
+    munmap(mapped, bytes);
+}
+#endif
