@@ -10,16 +10,29 @@ namespace
 
 void JpegEmitMessage(j_common_ptr info, int level)
 {
-    jpeg_error_mgr* error = info->err;
-    // Negative levels are warnings, the rest trace messages, which are dropped. As the
-    // standard manager does, only the first warning of a picture is shown.
+    // Negative levels are warnings, the rest trace messages. The decoder reports a cut file
+    // once, in its own words.
     if (level >= 0)
         return;
-    if (error->msg_code == JWRN_HIT_MARKER)
-        reinterpret_cast<JpegErrorManager*>(error)->hitMarker = TRUE;
-    if (error->num_warnings == 0)
-        LogWarning("%d %s", error->msg_code, GetJpegMessageText(info, error->msg_code));
-    ++error->num_warnings;
+    JpegErrorManager* manager = reinterpret_cast<JpegErrorManager*>(info->err);
+    ++manager->library.num_warnings;
+    if (manager->dataEnded || info->is_decompressor == FALSE)
+        return;
+    j_decompress_ptr decompress = reinterpret_cast<j_decompress_ptr>(info);
+    int code = manager->library.msg_code;
+    // The Huffman decoder reads ahead and says so only when it really lacked bits; after a
+    // restart marker the data go on. The arithmetic decoder says nothing, so there the
+    // data's end is the sign.
+    bool ended;
+    if (code == JWRN_HIT_MARKER)
+        ended = decompress->unread_marker < JPEG_RST0 || decompress->unread_marker > JPEG_RST0 + 7;
+    else
+        ended = code == JWRN_JPEG_EOF && decompress->arith_code;
+    if (!ended)
+        return;
+    manager->dataEnded = TRUE;
+    manager->endScan = decompress->input_scan_number;
+    manager->endRow = decompress->input_iMCU_row;
 }
 
 }
@@ -53,7 +66,9 @@ jpeg_error_mgr* JpegErrorManager::Setup()
     jpeg_std_error(&library);
     library.error_exit = JpegErrorExit;
     library.emit_message = JpegEmitMessage;
-    hitMarker = FALSE;
+    dataEnded = FALSE;
+    endScan = 0;
+    endRow = 0;
     return &library;
 }
 

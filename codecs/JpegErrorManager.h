@@ -10,13 +10,18 @@ namespace Qyx
 
 // The library's standard error manager with two hooks of ours: errors are logged and leave
 // the library by longjmp to the jump buffer (libjpeg is C, built without exceptions, so
-// nothing may be thrown through it), warnings are logged instead of printed.
+// nothing may be thrown through it); warnings are not shown, but the one that says the scan
+// data ended early is remembered.
 struct JpegErrorManager
 {
     jpeg_error_mgr library;
     std::jmp_buf jump;
-    // Set when the entropy decoder needed more data than the scan held.
-    boolean hitMarker;
+    // Set where the scan data ended before the picture did: the file's end, or a marker other
+    // than a restart in their midst. The scan (counted from 1) and the iMCU row being read
+    // then; a row equal to the scan's row count means the scan was complete.
+    boolean dataEnded;
+    int endScan;
+    JDIMENSION endRow;
 
     // Fills the standard manager, installs the hooks and returns the library's part for the
     // err field. The caller sets the jump buffer before the first library call.

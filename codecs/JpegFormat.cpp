@@ -1,6 +1,5 @@
 #include "codecs/JpegFormat.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "codecs/ImageFileMessages.h"
@@ -29,12 +28,30 @@ struct DecodeJob
     PixelBlock* out;
 };
 
-int Truncated(jpeg_decompress_struct* info, DecodeJob* job)
+// Rows from this one on (top-down) were never in the file: the first scan's data ended in the
+// iMCU row before them. A later scan that ends early only leaves the picture less refined.
+JDIMENSION FirstMissingRow(const jpeg_decompress_struct& info, const JpegErrorManager& error)
 {
-    LogTruncatedImageFile(*job->name);
-    jpeg_destroy_decompress(info);
-    job->out->Free();
-    return 1;
+    if (!error.dataEnded || error.endScan != 1 || error.endRow >= info.total_iMCU_rows)
+        return info.output_height;
+    JDIMENSION rowsPerIMCURow = static_cast<JDIMENSION>(info.max_v_samp_factor) * DCTSIZE;
+    JDIMENSION first = (error.endRow + 1) * rowsPerIMCURow;
+    return first < info.output_height ? first : info.output_height;
+}
+
+// The smallest Huffman code is one bit, and every block of a component is coded at least
+// once: a file has at least one bit per 8 x 8 block of its largest component.
+bool DataCanHoldPicture(const jpeg_decompress_struct& info, uint32_t size)
+{
+    uint64_t blocks = 0;
+    for (int i = 0; i < info.num_components; ++i)
+    {
+        const jpeg_component_info& component = info.comp_info[i];
+        uint64_t count = static_cast<uint64_t>(component.width_in_blocks) * component.height_in_blocks;
+        if (count > blocks)
+            blocks = count;
+    }
+    return PixelBlock::IsClaimBelievable(blocks, static_cast<uint64_t>(size) * 8);
 }
 
 int DecodeWithLibrary(DecodeJob* job)
@@ -53,7 +70,7 @@ int DecodeWithLibrary(DecodeJob* job)
 
     jpeg_create_decompress(&info);
     info.mem->max_memory_to_use = JpegFormat::MAX_LIBRARY_MEMORY;
-    JpegMemorySource* source = JpegMemorySource::Install(&info, job->data, job->size);
+    JpegMemorySource::Install(&info, job->data, job->size);
     jpeg_read_header(&info, TRUE);
     jpeg_calc_output_dimensions(&info);
 
@@ -68,28 +85,33 @@ int DecodeWithLibrary(DecodeJob* job)
         return 1;
     }
 
+    // A small file that claims a huge picture gets neither the library's buffers (made when
+    // decompression starts) nor the pixels.
     int32_t width = static_cast<int32_t>(info.output_width);
     int32_t height = static_cast<int32_t>(info.output_height);
+    if (PixelBlock::ComputeSize(format, width, height) == 0 || !DataCanHoldPicture(info, job->size))
+    {
+        jpeg_destroy_decompress(&info);
+        return 1;
+    }
     int result = job->out->Allocate(format, width, height);
     if (result != 0)
     {
-        if (result == 1)
-            LogBadImageSize(*job->name, width, height);
         jpeg_destroy_decompress(&info);
         return result;
     }
 
-    // Multi-scan files are read whole here; when their data end early, scans are missing.
+    // Multi-scan files are read whole here.
     jpeg_start_decompress(&info);
-    if (source->exhausted || error.hitMarker)
-        return Truncated(&info, job);
 
     // The picture's top row goes to the image's last row: each scan line is decoded straight
     // into its place, bottom-up.
     uint8_t* pixels = job->out->GetData();
     size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(info.output_components);
     JSAMPROW rows[ROW_BATCH];
-    while (info.output_scanline < info.output_height)
+    // Where the data end early the library makes up grey rows for the rest; they are not the
+    // picture, so decoding stops there and the rest stays zero.
+    while (info.output_scanline < FirstMissingRow(info, error))
     {
         JDIMENSION first = info.output_scanline;
         JDIMENSION count = info.output_height - first;
@@ -98,12 +120,16 @@ int DecodeWithLibrary(DecodeJob* job)
         for (JDIMENSION i = 0; i < count; ++i)
             rows[i] = pixels + static_cast<size_t>(info.output_height - 1 - (first + i)) * rowBytes;
         jpeg_read_scanlines(&info, rows, count);
-        // When a scan's data end early (the file's end, or a marker in their midst) the
-        // library makes up grey rows for the rest of the picture; they are not the picture,
-        // and a small file may claim a huge one. Running out only while reading ahead for
-        // the end marker loses nothing.
-        if (error.hitMarker)
-            return Truncated(&info, job);
+    }
+    JDIMENSION missing = FirstMissingRow(info, error);
+    if (missing < info.output_height)
+        std::memset(pixels, 0, static_cast<size_t>(info.output_height - missing) * rowBytes);
+    // Running out only while looking for the end marker loses nothing.
+    if (error.dataEnded && error.endRow < info.total_iMCU_rows)
+    {
+        LogTruncatedImageFile(*job->name);
+        jpeg_destroy_decompress(&info);
+        return 0;
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);

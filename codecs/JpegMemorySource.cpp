@@ -30,7 +30,6 @@ boolean FillInputBuffer(j_decompress_ptr info)
     // end of image lets it finish what it has.
     WARNMS(info, JWRN_JPEG_EOF);
     source->supplied = TRUE;
-    source->exhausted = TRUE;
     source->library.next_input_byte = END_OF_IMAGE;
     source->library.bytes_in_buffer = sizeof(END_OF_IMAGE);
     return TRUE;
@@ -66,7 +65,6 @@ JpegMemorySource* JpegMemorySource::Install(j_decompress_ptr info, const uint8_t
     source->start = data;
     source->end = data ? data + size : data;
     source->supplied = FALSE;
-    source->exhausted = FALSE;
     info->src = &source->library;
     return source;
 }

@@ -9,8 +9,7 @@ namespace Qyx
 {
 
 // A libjpeg data source over one block of memory (a whole file's data). The library gets the
-// block once; asked for more, it gets an end-of-image marker and the library's warning, and
-// the source remembers that the data ran out.
+// block once; asked for more, it gets an end-of-image marker and the library's warning.
 struct JpegMemorySource
 {
     // The library's fields (next byte, bytes left) and hooks; first, so the library's pointer
@@ -19,7 +18,6 @@ struct JpegMemorySource
     const JOCTET* start;
     const JOCTET* end;
     boolean supplied;
-    boolean exhausted;
 
     // Allocates the source from the decompressor's permanent pool and installs it. The block
     // must outlive the decompression.

@@ -30,6 +30,11 @@ public:
     // no pixels or the count passes MAX_SIZE.
     static uint32_t ComputeSize(int32_t format, int32_t width, int32_t height, int32_t depth = 1);
 
+    // A cut file still loads, its missing pixels zero, when its data could hold at least half
+    // of what its header claims, counted in the densest coding its format has; a header that
+    // claims more is a corrupt one, refused before anything is allocated for it.
+    static bool IsClaimBelievable(uint64_t claimed, uint64_t held) { return claimed / 2 <= held; }
+
     PixelBlock();
     ~PixelBlock();
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #if defined(__SANITIZE_ADDRESS__) && !defined(_WIN32)
@@ -49,6 +50,52 @@ Bytes MakePicture(int32_t width, int32_t height, int32_t components)
 int Decode(const Bytes& file, PixelBlock& block)
 {
     return JpegFormat::Decode(file.data(), static_cast<uint32_t>(file.size()), NAME, block);
+}
+
+// The offset of the first marker FF code at or after from; the size when there is none.
+size_t FindMarker(const Bytes& file, uint8_t code, size_t from)
+{
+    for (size_t i = from; i + 1 < file.size(); ++i)
+    {
+        if (file[i] == 0xFF && file[i + 1] == code)
+            return i;
+    }
+    return file.size();
+}
+
+// The first row (top-down) from which every row is zero, when the rows before it are the
+// reference's; -1 when the picture is not of that form.
+int32_t SplitAtZeroRows(const Bytes& topDown, const Bytes& reference, int32_t width, int32_t height,
+    int32_t components)
+{
+    size_t rowBytes = static_cast<size_t>(width) * components;
+    if (topDown.size() != rowBytes * height || reference.size() != topDown.size())
+        return -1;
+    int32_t firstZero = height;
+    while (firstZero > 0)
+    {
+        Bytes row(topDown.begin() + (firstZero - 1) * rowBytes, topDown.begin() + firstZero * rowBytes);
+        if (row != Bytes(rowBytes, 0))
+            break;
+        --firstZero;
+    }
+    if (!std::equal(topDown.begin(), topDown.begin() + firstZero * rowBytes, reference.begin()))
+        return -1;
+    return firstZero;
+}
+
+// 26000 x 26000 pixels claimed by a file of a few hundred bytes.
+Bytes MakeHugeClaim()
+{
+    Bytes file = EncodeJpegReference(MakePicture(16, 16, 3), 16, 16, JCS_COLOUR, 50, false);
+    size_t frame = FindMarker(file, 0xC0, 0);
+    if (frame + 9 > file.size())
+        return Bytes();
+    file[frame + 5] = 26000 >> 8;
+    file[frame + 6] = 26000 & 0xFF;
+    file[frame + 7] = 26000 >> 8;
+    file[frame + 8] = 26000 & 0xFF;
+    return file;
 }
 
 std::string Line(int code, const char* text)
@@ -112,48 +159,84 @@ TEST(JpegFormat, NotAJpegGivesOneWarningFromTheErrorHook)
     EXPECT_EQ(log.Lines()[0].text, Line(JpegNoSoiErrorCode(), "Not a JPEG file: starts with 0x%02x 0x%02x"));
 }
 
-TEST(JpegFormat, DataThatEndEarlyAreRefusedWithTheLibrarysWarning)
+TEST(JpegFormat, CutFilesKeepTheRowsTheirDataHoldZeroTheRestAndWarnOnce)
 {
     Bytes baseline = EncodeJpegReference(MakePicture(64, 64, 3), 64, 64, JCS_COLOUR, 90, false);
     Bytes progressive = EncodeJpegReference(MakePicture(64, 64, 3), 64, 64, JCS_COLOUR, 90, true);
+    Bytes grey = EncodeJpegReference(MakePicture(64, 64, 1), 64, 64, JCS_GREY, 90, false);
+    Bytes markerInScan(baseline.begin(), baseline.begin() + baseline.size() / 2);
+    markerInScan.push_back(0xFF);
+    markerInScan.push_back(0xD9);
+    // The first scan of a progressive file holds the DC values of every block.
+    size_t secondScan = FindMarker(progressive, 0xDA, FindMarker(progressive, 0xDA, 0) + 2);
+    ASSERT_LT(secondScan, progressive.size());
+    size_t firstScanData = FindMarker(progressive, 0xDA, 0) + 14;
     struct Case
     {
         const char* what;
         Bytes file;
+        int32_t components;
+        bool rowsLost;
     };
     const Case cases[] = {
-        {"baseline cut in the middle", Bytes(baseline.begin(), baseline.begin() + baseline.size() / 2)},
-        {"baseline cut before the last rows", Bytes(baseline.begin(), baseline.end() - 40)},
-        {"progressive cut in the middle", Bytes(progressive.begin(), progressive.begin() + progressive.size() / 2)},
-        {"progressive without its last scan", Bytes(progressive.begin(), progressive.end() - 30)},
-        {"header only", Bytes(baseline.begin(), baseline.begin() + 200)},
-        {"nothing", Bytes()},
+        {"baseline cut in the middle", Bytes(baseline.begin(), baseline.begin() + baseline.size() / 2), 3, true},
+        {"greyscale cut in the middle", Bytes(grey.begin(), grey.begin() + grey.size() / 2), 1, true},
+        {"a marker in the midst of the scan", markerInScan, 3, true},
+        {"progressive cut in its first scan",
+            Bytes(progressive.begin(), progressive.begin() + (firstScanData + secondScan) / 2), 3, true},
+        {"progressive without its last scan", Bytes(progressive.begin(), progressive.end() - 30), 3, false},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
+        JpegPicture reference = DecodeJpegReference(c.file);
+        ASSERT_EQ(reference.components, c.components);
         QyxTest::ScopedLogCapture log;
         PixelBlock block;
-        EXPECT_EQ(Decode(c.file, block), 1);
-        EXPECT_EQ(block.GetData(), nullptr);
-        EXPECT_TRUE(log->Contains(Qyx::LOG_WARNING, Line(JpegEofWarningCode(), "Premature end of JPEG file")));
+        ASSERT_EQ(Decode(c.file, block), 0);
+        ASSERT_EQ(block.GetWidth(), 64);
+        ASSERT_EQ(block.GetHeight(), 64);
+        Bytes topDown = FlipRows(BlockBytes(block), 64, 64, c.components);
+        int32_t firstZero = SplitAtZeroRows(topDown, reference.pixels, 64, 64, c.components);
+        ASSERT_GE(firstZero, 0) << "rows neither the library's nor zero";
+        if (c.rowsLost)
+        {
+            EXPECT_GT(firstZero, 0);
+            EXPECT_LT(firstZero, 64);
+            // What was zeroed is what the library made up: grey blocks (smoothed a little
+            // towards their real neighbours in a progressive file).
+            EXPECT_LE(MaxDifference(Bytes(reference.pixels.end() - 64 * c.components, reference.pixels.end()),
+                Bytes(64 * c.components, 128)), 8);
+        }
+        else
+        {
+            EXPECT_EQ(firstZero, 64);
+        }
+        ASSERT_EQ(log.Lines().size(), 1u);
+        EXPECT_EQ(log.Lines()[0].level, Qyx::LOG_WARNING);
+        EXPECT_EQ(log.Lines()[0].text, "Файл изображения [test.jpg] обрывается раньше конца данных.");
     }
 }
 
-TEST(JpegFormat, AMarkerInTheMidstOfTheScanEndsItAndTheLoad)
+TEST(JpegFormat, FilesWithoutScanDataAreRefused)
 {
-    Bytes file = EncodeJpegReference(MakePicture(64, 64, 3), 64, 64, JCS_COLOUR, 90, false);
-    file.resize(file.size() / 2);
-    file.push_back(0xFF);
-    file.push_back(0xD9);
-    QyxTest::ScopedLogCapture log;
-    PixelBlock block;
-    EXPECT_EQ(Decode(file, block), 1);
-    EXPECT_EQ(block.GetData(), nullptr);
-    EXPECT_TRUE(log->Contains(Qyx::LOG_WARNING, "Файл изображения [test.jpg] обрывается раньше конца данных."));
+    Bytes baseline = EncodeJpegReference(MakePicture(64, 64, 3), 64, 64, JCS_COLOUR, 90, false);
+    size_t scan = FindMarker(baseline, 0xDA, 0);
+    ASSERT_LT(scan, baseline.size());
+    for (const Bytes& file : {Bytes(baseline.begin(), baseline.begin() + scan), Bytes()})
+    {
+        SCOPED_TRACE(file.size());
+        QyxTest::ScopedLogCapture log;
+        PixelBlock block;
+        EXPECT_EQ(Decode(file, block), 1);
+        EXPECT_EQ(block.GetData(), nullptr);
+        // The library's error, through the hook.
+        ASSERT_EQ(log.Lines().size(), 1u);
+        EXPECT_EQ(log.Lines()[0].level, Qyx::LOG_WARNING);
+    }
 }
 
-TEST(JpegFormat, AMissingEndMarkerAloneLosesNoPixels)
+TEST(JpegFormat, AMissingEndMarkerAloneLosesNoPixelsAndSaysNothing)
 {
     Bytes file = EncodeJpegReference(MakePicture(40, 24, 3), 40, 24, JCS_COLOUR, 90, false);
     JpegPicture reference = DecodeJpegReference(file);
@@ -162,7 +245,18 @@ TEST(JpegFormat, AMissingEndMarkerAloneLosesNoPixels)
     PixelBlock block;
     ASSERT_EQ(Decode(file, block), 0);
     EXPECT_EQ(BlockBytes(block), FlipRows(reference.pixels, 40, 24, 3));
-    EXPECT_TRUE(log->Contains(Qyx::LOG_WARNING, Line(JpegEofWarningCode(), "Premature end of JPEG file")));
+    EXPECT_TRUE(log.Lines().empty());
+}
+
+TEST(JpegFormat, AHugeClaimInASmallFileIsRefusedBeforeAnythingIsAllocated)
+{
+    QyxTest::ScopedLogCapture log;
+    Bytes file = MakeHugeClaim();
+    ASSERT_LT(file.size(), 1000u);
+    PixelBlock block;
+    EXPECT_EQ(Decode(file, block), 1);
+    EXPECT_EQ(block.GetData(), nullptr);
+    EXPECT_TRUE(log.Lines().empty());
 }
 
 TEST(JpegFormat, EncodesTheBytesOfTheScratchFileRoute)
@@ -208,18 +302,19 @@ TEST(JpegFormat, EncodeRefusesWhatItCannotWriteWithoutEndingTheProgram)
 }
 
 #if defined(__SANITIZE_ADDRESS__) && !defined(_WIN32)
-// An encoding error after the output block grew, forced by an allocator that refuses blocks
-// above one megabyte: only AddressSanitizer can be told that, and only at a program's start,
-// so the encoding runs in a child of this test program.
-TEST(JpegFormat, AnErrorAfterTheOutputGrewFreesEveryBlockOnce)
+// Runs one disabled test of this program in a child whose allocator refuses blocks above
+// the given size: only AddressSanitizer can be told that, and only at a program's start.
+void RunUnderAllocationLimit(const char* test, int megabytes)
 {
+    std::string options = "max_allocation_size_mb=" + std::to_string(megabytes) +
+        ":allocator_may_return_null=1:detect_leaks=1";
+    std::string filter = std::string("--gtest_filter=JpegFormat.") + test;
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0)
     {
-        setenv("ASAN_OPTIONS", "max_allocation_size_mb=1:allocator_may_return_null=1:detect_leaks=1", 1);
-        const char* arguments[] = {"codecs_tests", "--gtest_also_run_disabled_tests",
-            "--gtest_filter=JpegFormat.DISABLED_EncodeWithLargeBlocksRefused", nullptr};
+        setenv("ASAN_OPTIONS", options.c_str(), 1);
+        const char* arguments[] = {"codecs_tests", "--gtest_also_run_disabled_tests", filter.c_str(), nullptr};
         execv("/proc/self/exe", const_cast<char* const*>(arguments));
         _exit(127);
     }
@@ -227,6 +322,24 @@ TEST(JpegFormat, AnErrorAfterTheOutputGrewFreesEveryBlockOnce)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// An encoding error after the output block grew.
+TEST(JpegFormat, AnErrorAfterTheOutputGrewFreesEveryBlockOnce)
+{
+    RunUnderAllocationLimit("DISABLED_EncodeWithLargeBlocksRefused", 1);
+}
+
+TEST(JpegFormat, AHugeClaimAllocatesNothingLarge)
+{
+    RunUnderAllocationLimit("DISABLED_DecodeHugeClaimWithLargeBlocksRefused", 64);
+}
+
+TEST(JpegFormat, DISABLED_DecodeHugeClaimWithLargeBlocksRefused)
+{
+    Bytes file = MakeHugeClaim();
+    PixelBlock block;
+    EXPECT_EQ(Decode(file, block), 1);
 }
 
 TEST(JpegFormat, DISABLED_EncodeWithLargeBlocksRefused)
