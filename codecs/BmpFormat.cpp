@@ -6,7 +6,6 @@
 #include "codecs/ImageFileMessages.h"
 #include "codecs/LittleEndian.h"
 #include "codecs/PixelBlock.h"
-#include "core/Log.h"
 #include "core/Stream.h"
 
 namespace Qyx
@@ -16,10 +15,7 @@ int BmpFormat::Decode(const uint8_t* data, uint32_t size, const String& name, Pi
 {
     out.Free();
     if (!data || size < HEADER_SIZE)
-    {
-        LogTruncatedImageFile(name);
         return 1;
-    }
 
     uint32_t offset = ReadLittle32(data + 10);
     int32_t width = static_cast<int32_t>(ReadLittle32(data + 18));
@@ -29,10 +25,7 @@ int BmpFormat::Decode(const uint8_t* data, uint32_t size, const String& name, Pi
 
     // The rows start at the offset; one inside the header or past the data cannot be reached.
     if (offset < HEADER_SIZE || offset > size)
-    {
-        LogWarning("Неверное смещение данных [%u] в файле BMP [%s].", offset, name.GetText());
         return 1;
-    }
 
     int32_t format;
     if (bitsPerPixel == 8)
@@ -44,55 +37,55 @@ int BmpFormat::Decode(const uint8_t* data, uint32_t size, const String& name, Pi
 
     // Run-length and bit-field files would be read as raw rows.
     if (compression != 0)
-    {
-        LogWarning("Сжатие [%u] в файле BMP [%s] не поддерживается.", compression, name.GetText());
         return 1;
-    }
 
     // Top-down files (negative height) and empty or oversized pictures are refused.
     if (PixelBlock::ComputeSize(format, width, height) == 0)
-    {
-        LogBadImageSize(name, width, height);
         return 1;
-    }
 
     uint32_t bytesPerPixel = static_cast<uint32_t>(PixelBlock::GetBytesPerPixel(format));
     uint64_t rowBytes = static_cast<uint64_t>(width) * bytesPerPixel;
     uint64_t paddedRowBytes = (rowBytes + 3) & ~static_cast<uint64_t>(3);
     // The last row's padding may be missing; its pixels may not.
-    uint64_t needed = offset + paddedRowBytes * static_cast<uint64_t>(height - 1) + rowBytes;
-    if (needed > size)
-    {
-        LogTruncatedImageFile(name);
+    uint64_t needed = paddedRowBytes * static_cast<uint64_t>(height - 1) + rowBytes;
+    uint64_t held = size - offset;
+    if (!PixelBlock::IsClaimBelievable(needed, held))
         return 1;
-    }
 
     if (out.Allocate(format, width, height) != 0)
         return 1;
 
+    // A cut file gives the whole pixels it holds; the rest stay zero.
     const uint8_t* source = data + offset;
     uint8_t* target = out.GetData();
+    bool cut = false;
     for (int32_t row = 0; row < height; ++row)
     {
+        uint64_t left = held;
+        uint64_t count = (left < rowBytes ? left : rowBytes) / bytesPerPixel;
+        if (count < static_cast<uint64_t>(width))
+            cut = true;
         if (format == PixelBlock::FORMAT_RGB)
         {
-            for (int32_t x = 0; x < width; ++x)
+            for (uint64_t x = 0; x < count; ++x)
             {
-                target[0] = source[2];
-                target[1] = source[1];
-                target[2] = source[0];
-                target += 3;
-                source += 3;
+                target[3 * x] = source[3 * x + 2];
+                target[3 * x + 1] = source[3 * x + 1];
+                target[3 * x + 2] = source[3 * x];
             }
         }
         else
         {
-            std::memcpy(target, source, static_cast<size_t>(rowBytes));
-            target += rowBytes;
-            source += rowBytes;
+            std::memcpy(target, source, static_cast<size_t>(count));
         }
-        source += paddedRowBytes - rowBytes;
+        std::memset(target + count * bytesPerPixel, 0, static_cast<size_t>(rowBytes - count * bytesPerPixel));
+        target += rowBytes;
+        uint64_t step = left < paddedRowBytes ? left : paddedRowBytes;
+        source += step;
+        held -= step;
     }
+    if (cut)
+        LogTruncatedImageFile(name);
     return 0;
 }
 

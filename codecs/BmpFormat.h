@@ -20,8 +20,9 @@ public:
     static const uint32_t HEADER_SIZE = 54;
     static const uint32_t PIXELS_PER_METRE = 3780;
 
-    // 0 success; 1 an unsupported, corrupt or truncated file, or no memory. name is the file's
-    // name for the log.
+    // 0 success, also for a cut file (its missing pixels zero, one warning); 1 an unsupported
+    // or corrupt file, one whose data cannot hold half its picture, or no memory. name is the
+    // file's name for the log; nothing else is logged.
     static int Decode(const uint8_t* data, uint32_t size, const String& name, PixelBlock& out);
 
     // Appends a whole file to out: 0 success; 1 no pixels or a size a file cannot hold; 2 no

@@ -5,7 +5,6 @@
 
 #include "codecs/PixelBlock.h"
 #include "codecs/TgaFormat.h"
-#include "core/Log.h"
 #include "core/Stream.h"
 
 namespace Qyx
@@ -19,7 +18,6 @@ int CubeFormat::Decode(const uint8_t* data, uint32_t size, const String& name, P
     {
         if (offset >= size)
         {
-            LogWarning("Файл кубической карты [%s] содержит меньше шести граней.", name.GetText());
             out.Free();
             return 1;
         }
@@ -31,16 +29,11 @@ int CubeFormat::Decode(const uint8_t* data, uint32_t size, const String& name, P
         if (i == 0)
         {
             if (out.Allocate(face.GetFormat(), face.GetWidth(), face.GetHeight(), FACE_COUNT) != 0)
-            {
-                LogWarning("Недостаточно памяти для кубической карты [%s].", name.GetText());
                 return 1;
-            }
         }
         else if (face.GetFormat() != out.GetFormat() || face.GetWidth() != out.GetWidth() ||
                  face.GetHeight() != out.GetHeight())
         {
-            LogWarning("Грань %d кубической карты [%s] отличается от первой размером или глубиной цвета.",
-                       i, name.GetText());
             out.Free();
             return 1;
         }

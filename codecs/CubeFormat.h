@@ -18,8 +18,8 @@ class CubeFormat
 public:
     static const int32_t FACE_COUNT = 6;
 
-    // 0 success; 1 a face that TGA refuses, fewer than six faces, faces that differ from the
-    // first in size or depth, or no memory.
+    // 0 success (a cut last face too, as TGA takes it); 1 a face that TGA refuses, fewer than
+    // six faces, faces that differ from the first in size or depth, or no memory.
     static int Decode(const uint8_t* data, uint32_t size, const String& name, PixelBlock& out);
 
     // Appends six TGA images to out: 0 success; 1 no pixels, a depth other than 6 or a size

@@ -8,9 +8,8 @@
 namespace Qyx
 {
 
-// The warnings every image decoder gives for a corrupt file, worded once.
+// The one warning an image decoder gives: a cut file, loaded with its missing pixels zero.
 void LogTruncatedImageFile(const String& name);
-void LogBadImageSize(const String& name, int32_t width, int32_t height);
 
 }
 

@@ -14,16 +14,16 @@ namespace Qyx
 namespace
 {
 
-// Run-length pixels, cut where the picture is full. position advances past what was read;
-// false when the data ends first.
-bool DecodeRunLength(const uint8_t* data, uint32_t size, uint32_t& position, uint32_t bytesPerPixel,
+// Run-length pixels, cut where the picture is full. position advances past what was read.
+// Returns the pixels filled: fewer than pixelCount when the data end first.
+uint32_t DecodeRunLength(const uint8_t* data, uint32_t size, uint32_t& position, uint32_t bytesPerPixel,
     uint8_t* target, uint32_t pixelCount)
 {
     uint32_t filled = 0;
     while (filled < pixelCount)
     {
         if (position >= size)
-            return false;
+            return filled;
         uint8_t header = data[position++];
         uint32_t count = static_cast<uint32_t>(header & 0x7F) + 1;
         if (count > pixelCount - filled)
@@ -31,7 +31,7 @@ bool DecodeRunLength(const uint8_t* data, uint32_t size, uint32_t& position, uin
         if (header & 0x80)
         {
             if (size - position < bytesPerPixel)
-                return false;
+                return filled;
             const uint8_t* pixel = data + position;
             position += bytesPerPixel;
             for (uint32_t i = 0; i < count; ++i)
@@ -42,16 +42,21 @@ bool DecodeRunLength(const uint8_t* data, uint32_t size, uint32_t& position, uin
         }
         else
         {
+            // A cut raw packet still gives its whole pixels.
+            uint32_t held = (size - position) / bytesPerPixel;
+            bool cut = count > held;
+            if (cut)
+                count = held;
             uint32_t bytes = count * bytesPerPixel;
-            if (size - position < bytes)
-                return false;
             std::memcpy(target, data + position, bytes);
             position += bytes;
             target += bytes;
+            if (cut)
+                return filled + count;
         }
         filled += count;
     }
-    return true;
+    return filled;
 }
 
 void SwapRedBlue(uint8_t* row, size_t rowBytes, uint32_t bytesPerPixel)
@@ -126,10 +131,7 @@ int TgaFormat::DecodeImage(const uint8_t* data, uint32_t size, uint32_t& offset,
 {
     out.Free();
     if (!data || offset > size || size - offset < HEADER_SIZE)
-    {
-        LogTruncatedImageFile(name);
         return 1;
-    }
     const uint8_t* header = data + offset;
     uint8_t idLength = header[0];
     uint8_t type = header[2];
@@ -150,10 +152,7 @@ int TgaFormat::DecodeImage(const uint8_t* data, uint32_t size, uint32_t& offset,
 
     uint32_t imageSize = PixelBlock::ComputeSize(format, width, height);
     if (imageSize == 0)
-    {
-        LogBadImageSize(name, width, height);
         return 1;
-    }
     uint32_t bytesPerPixel = static_cast<uint32_t>(PixelBlock::GetBytesPerPixel(format));
     uint32_t pixelCount = imageSize / bytesPerPixel;
 
@@ -162,35 +161,40 @@ int TgaFormat::DecodeImage(const uint8_t* data, uint32_t size, uint32_t& offset,
     if (static_cast<uint64_t>(position) + idLength < size)
         position += idLength;
 
+    // A cut file gives the whole pixels it holds; the rest stay zero.
     uint32_t left = size - position;
     if (type == TYPE_RAW)
     {
-        if (left < imageSize)
-        {
-            LogTruncatedImageFile(name);
+        if (!PixelBlock::IsClaimBelievable(imageSize, left))
             return 1;
-        }
         if (out.Allocate(format, width, height) != 0)
             return 1;
-        ToImageOrder(data + position, out.GetData(), width, height, bytesPerPixel, topOrigin);
-        offset = position + imageSize;
+        if (left >= imageSize)
+        {
+            ToImageOrder(data + position, out.GetData(), width, height, bytesPerPixel, topOrigin);
+            offset = position + imageSize;
+            return 0;
+        }
+        uint32_t held = left / bytesPerPixel * bytesPerPixel;
+        std::memcpy(out.GetData(), data + position, held);
+        std::memset(out.GetData() + held, 0, imageSize - held);
+        ToImageOrder(out.GetData(), out.GetData(), width, height, bytesPerPixel, topOrigin);
+        LogTruncatedImageFile(name);
+        offset = size;
         return 0;
     }
 
-    // A packet of 1 + bytesPerPixel bytes stands for at most 128 pixels: data too short for
-    // the picture is refused before the buffer is allocated.
-    if (static_cast<uint64_t>(pixelCount) > (static_cast<uint64_t>(left) / (1 + bytesPerPixel) + 1) * 128)
-    {
-        LogTruncatedImageFile(name);
+    // A packet of 1 + bytesPerPixel bytes stands for at most 128 pixels.
+    if (!PixelBlock::IsClaimBelievable(pixelCount, (static_cast<uint64_t>(left) / (1 + bytesPerPixel) + 1) * 128))
         return 1;
-    }
     if (out.Allocate(format, width, height) != 0)
         return 1;
-    if (!DecodeRunLength(data, size, position, bytesPerPixel, out.GetData(), pixelCount))
+    uint32_t filled = DecodeRunLength(data, size, position, bytesPerPixel, out.GetData(), pixelCount);
+    if (filled < pixelCount)
     {
-        out.Free();
+        std::memset(out.GetData() + static_cast<size_t>(filled) * bytesPerPixel, 0,
+            static_cast<size_t>(pixelCount - filled) * bytesPerPixel);
         LogTruncatedImageFile(name);
-        return 1;
     }
     ToImageOrder(out.GetData(), out.GetData(), width, height, bytesPerPixel, topOrigin);
     offset = position;

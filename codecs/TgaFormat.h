@@ -26,7 +26,9 @@ public:
     static const int32_t MAX_EDGE = 0xFFFF;
 
     // Reads the image that starts at offset in the data; on success offset moves past its
-    // pixel data. 0 success; 1 an unsupported, corrupt or truncated image, or no memory.
+    // pixel data. 0 success, also for a cut image (its missing pixels zero, one warning); 1 an
+    // unsupported or corrupt image, one whose data cannot hold half its picture, or no memory.
+    // Nothing else is logged.
     static int DecodeImage(const uint8_t* data, uint32_t size, uint32_t& offset, const String& name,
         PixelBlock& out);
     static int Decode(const uint8_t* data, uint32_t size, const String& name, PixelBlock& out);

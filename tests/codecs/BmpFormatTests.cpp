@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "codecs/BmpFormat.h"
 #include "codecs/PixelBlock.h"
 #include "core/Stream.h"
@@ -138,31 +140,33 @@ TEST(BmpFormat, EncodeRefusesWhatItCannotWrite)
     EXPECT_EQ(stream.GetPosition(), 0u);
 }
 
-TEST(BmpFormat, RefusedHeadersGiveOne)
+TEST(BmpFormat, RefusedHeadersGiveOneAndSayNothing)
 {
     Bytes rows = ToFileRows(MakePattern(2, 2, 3, 5), 2, 2, 3);
     struct Case
     {
         const char* what;
         Bytes file;
-        const char* message;
     };
     Bytes shortOffset = MakeBmp(2, 2, 24, 54, rows);
     PutLittle32(shortOffset, 10, 40);
     Bytes farOffset = MakeBmp(2, 2, 24, 54, rows);
     PutLittle32(farOffset, 10, static_cast<uint32_t>(farOffset.size() + 1));
     const Case cases[] = {
-        {"16 bits", MakeBmp(2, 2, 16, 54, rows), nullptr},
-        {"32 bits", MakeBmp(2, 2, 32, 54, rows), nullptr},
-        {"offset inside the header", shortOffset, "Неверное смещение данных [40] в файле BMP [test.bmp]."},
-        {"offset past the data", farOffset, nullptr},
-        {"run-length compression", MakeBmp(2, 2, 8, 54, rows, 1), "Сжатие [1] в файле BMP [test.bmp] не поддерживается."},
-        {"bit fields", MakeBmp(2, 2, 24, 54, rows, 3), nullptr},
-        {"zero width", MakeBmp(0, 2, 24, 54, rows), "Неверный размер изображения [test.bmp]: 0 x 2."},
-        {"top-down rows", MakeBmp(2, -2, 24, 54, rows), "Неверный размер изображения [test.bmp]: 2 x -2."},
-        {"negative width", MakeBmp(-2, 2, 24, 54, rows), nullptr},
-        {"buffer size overflows", MakeBmp(0x10000, 0x10000, 24, 54, rows), nullptr},
-        {"header cut", Bytes(rows.begin(), rows.begin() + 10), "Файл изображения [test.bmp] обрывается раньше конца данных."},
+        {"16 bits", MakeBmp(2, 2, 16, 54, rows)},
+        {"32 bits", MakeBmp(2, 2, 32, 54, rows)},
+        {"offset inside the header", shortOffset},
+        {"offset past the data", farOffset},
+        {"run-length compression", MakeBmp(2, 2, 8, 54, rows, 1)},
+        {"bit fields", MakeBmp(2, 2, 24, 54, rows, 3)},
+        {"zero width", MakeBmp(0, 2, 24, 54, rows)},
+        {"top-down rows", MakeBmp(2, -2, 24, 54, rows)},
+        {"negative width", MakeBmp(-2, 2, 24, 54, rows)},
+        {"buffer size overflows", MakeBmp(0x10000, 0x10000, 24, 54, rows)},
+        {"header cut", Bytes(rows.begin(), rows.begin() + 10)},
+        // Less than half of the picture's bytes: refused before anything is allocated.
+        {"huge picture, tiny data", MakeBmp(20000, 20000, 24, 54, rows)},
+        {"less than half of the rows", MakeBmp(2, 2, 24, 54, Bytes(rows.begin(), rows.begin() + 6))},
     };
     for (const Case& c : cases)
     {
@@ -171,29 +175,61 @@ TEST(BmpFormat, RefusedHeadersGiveOne)
         PixelBlock block;
         EXPECT_EQ(Decode(c.file, block), 1);
         EXPECT_EQ(block.GetData(), nullptr);
-        if (c.message)
-        {
-            EXPECT_TRUE(log->Contains(Qyx::LOG_WARNING, c.message));
-        }
+        EXPECT_TRUE(log.Lines().empty());
     }
 }
 
-TEST(BmpFormat, TruncatedRowsAreRefusedButAMissingLastPaddingIsNot)
+TEST(BmpFormat, CutRowsGiveTheirWholePixelsTheRestZeroAndOneWarning)
 {
     Bytes pixels = MakePattern(3, 3, 3, 9);
     Bytes file = MakeBmp(3, 3, 24, 54, ToFileRows(pixels, 3, 3, 3));
     PixelBlock block;
 
-    // The last row's three padding bytes may be missing; one pixel byte may not.
-    Bytes noPadding(file.begin(), file.end() - 3);
-    ASSERT_EQ(Decode(noPadding, block), 0);
-    EXPECT_EQ(BlockBytes(block), pixels);
+    // The last row's three padding bytes may be missing, silently.
+    {
+        QyxTest::ScopedLogCapture log;
+        Bytes noPadding(file.begin(), file.end() - 3);
+        ASSERT_EQ(Decode(noPadding, block), 0);
+        EXPECT_EQ(BlockBytes(block), pixels);
+        EXPECT_TRUE(log.Lines().empty());
+    }
 
-    QyxTest::ScopedLogCapture log;
-    Bytes cut(file.begin(), file.end() - 4);
-    EXPECT_EQ(Decode(cut, block), 1);
-    EXPECT_EQ(block.GetData(), nullptr);
-    EXPECT_TRUE(log->Contains(Qyx::LOG_WARNING, "Файл изображения [test.bmp] обрывается раньше конца данных."));
+    struct Case
+    {
+        const char* what;
+        size_t cut;
+        size_t zeroFrom;
+    };
+    // Rows are 9 pixel bytes and 3 padding bytes; a pixel short of one byte is missing whole.
+    const Case cases[] = {
+        {"one byte of the last pixel", 4, 24},
+        {"the last row but its first pixel", 3 + 6, 21},
+        {"the last row and the padding before it", 12 + 3, 18},
+        {"half of the middle row", 12 + 3 + 5, 12},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        QyxTest::ScopedLogCapture log;
+        Bytes cut(file.begin(), file.end() - c.cut);
+        ASSERT_EQ(Decode(cut, block), 0);
+        Bytes expected = pixels;
+        std::fill(expected.begin() + c.zeroFrom, expected.end(), 0);
+        EXPECT_EQ(BlockBytes(block), expected);
+        ASSERT_EQ(log.Lines().size(), 1u);
+        EXPECT_EQ(log.Lines()[0].level, Qyx::LOG_WARNING);
+        EXPECT_EQ(log.Lines()[0].text, "Файл изображения [test.bmp] обрывается раньше конца данных.");
+    }
+
+    // An eight-bit file cut in its last row.
+    Bytes indices = MakePattern(5, 2, 1, 3);
+    Bytes eight = MakeBmp(5, 2, 8, 54, ToFileRows(indices, 5, 2, 1));
+    eight.resize(eight.size() - 3 - 2);
+    ASSERT_EQ(Decode(eight, block), 0);
+    Bytes expected = indices;
+    expected[8] = 0;
+    expected[9] = 0;
+    EXPECT_EQ(BlockBytes(block), expected);
 }
 
 TEST(PixelBlock, SizesThatAnImageCannotCountAreRefused)

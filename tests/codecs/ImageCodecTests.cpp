@@ -321,22 +321,22 @@ TEST_F(ImageCodecTest, ARefusedFileLeavesTheImageAsItWas)
     PutLittle16(bmp16, 28, 16);
     bmp16.resize(54 + 7 * 9 * 2 + 9 * 2, 0);
 
-    Bytes tgaCut(18, 0);
-    tgaCut[2] = 2;
-    tgaCut[12] = 8;
-    tgaCut[14] = 8;
-    tgaCut[16] = 24;
-    tgaCut.resize(18 + 8 * 8 * 3 - 1, 0x40);
-
-    Bytes tga = tgaCut;
-    tga.push_back(0x40);
+    Bytes tga(18, 0);
+    tga[2] = 2;
+    tga[12] = 8;
+    tga[14] = 8;
+    tga[16] = 24;
+    tga.resize(18 + 8 * 8 * 3, 0x40);
+    // Less than half of the pixels: a corrupt header, not a cut file.
+    Bytes tgaCut(tga.begin(), tga.begin() + 18 + 8 * 8 * 3 / 2 - 1);
     Bytes fiveFaces;
     for (int i = 0; i < 5; ++i)
         fiveFaces.insert(fiveFaces.end(), tga.begin(), tga.end());
 
     Bytes cmyk = EncodeJpegReference(MakePattern(16, 16, 4, 1), 16, 16, 4, 75, false);
     Bytes jpegCut = EncodeJpegReference(MakePattern(16, 16, 3, 1), 16, 16, 3, 75, false);
-    jpegCut.resize(jpegCut.size() / 2);
+    // Cut before its scan: no pixels at all.
+    jpegCut.resize(jpegCut.size() / 4);
 
     struct Case
     {
@@ -348,9 +348,9 @@ TEST_F(ImageCodecTest, ARefusedFileLeavesTheImageAsItWas)
     const Case cases[] = {
         {"16-bit BMP", new BMPImageCodec, "a.bmp", bmp16},
         {"empty BMP", new BMPImageCodec, "a.bmp", Bytes()},
-        {"TGA pixels cut", new TGAImageCodec, "a.tga", tgaCut},
+        {"TGA pixels cut to less than half", new TGAImageCodec, "a.tga", tgaCut},
         {"CMYK JPEG", new JPGImageCodec, "a.jpg", cmyk},
-        {"JPEG cut", new JPGImageCodec, "a.jpg", jpegCut},
+        {"JPEG cut before its scan", new JPGImageCodec, "a.jpg", jpegCut},
         {"five cube faces", new CUBEImageCodec, "a.cube", fiveFaces},
     };
     for (const Case& c : cases)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "codecs/BmpFormat.h"
@@ -233,6 +235,79 @@ TEST_F(ImageMagickOracle, CmykJpegIsRefused)
     PixelBlock block;
     EXPECT_EQ(JpegFormat::Decode(file.data(), static_cast<uint32_t>(file.size()), String("c.jpg"), block), 1);
     EXPECT_EQ(block.GetData(), nullptr);
+}
+
+// The length of the longest prefix of decoded that agrees with expected (within tolerance)
+// and is followed by zeros only; -1 when decoded is not of that form.
+long PrefixThenZeros(const Bytes& decoded, const Bytes& expected, int tolerance)
+{
+    if (decoded.size() != expected.size())
+        return -1;
+    size_t zerosFrom = decoded.size();
+    while (zerosFrom > 0 && decoded[zerosFrom - 1] == 0)
+        --zerosFrom;
+    for (size_t i = 0; i < zerosFrom; ++i)
+    {
+        if (std::abs(static_cast<int>(decoded[i]) - static_cast<int>(expected[i])) > tolerance)
+            return -1;
+    }
+    return static_cast<long>(zerosFrom);
+}
+
+TEST_F(ImageMagickOracle, CutFilesKeepWhatTheirDataHoldAndZeroTheRest)
+{
+    const int32_t width = 5;
+    const int32_t height = 7;
+    Bytes file;
+    Bytes expected;
+
+    // BMP: rows of 15 pixel bytes padded to 16; three whole rows and seven bytes of the fourth
+    // give two more pixels.
+    ASSERT_NO_FATAL_FAILURE(Make(MakePattern(width, height, 3, 11), width, height, "rgb", "-type TrueColor",
+        "cut.bmp", "rgb", file, expected, "BMP3"));
+    uint32_t offset = file[10] | file[11] << 8;
+    Bytes bmp(file.begin(), file.begin() + offset + 3 * 16 + 7);
+    QyxTest::ScopedLogCapture log;
+    PixelBlock block;
+    ASSERT_EQ(BmpFormat::Decode(bmp.data(), static_cast<uint32_t>(bmp.size()), String("cut.bmp"), block), 0);
+    Bytes held(expected.begin(), expected.begin() + 3 * 15 + 2 * 3);
+    held.resize(expected.size(), 0);
+    EXPECT_EQ(BlockBytes(block), held);
+
+    // TGA, run-length, bottom row first: decode order is image order.
+    Bytes pixels = MakePattern(13, 9, 4, 5);
+    for (size_t i = 0; i + 8 <= pixels.size(); i += 16)
+        std::copy(pixels.begin() + i, pixels.begin() + i + 4, pixels.begin() + i + 4);
+    ASSERT_NO_FATAL_FAILURE(Make(pixels, 13, 9, "rgba", "-type TrueColorAlpha -compress RLE", "cut.tga", "rgba",
+        file, expected));
+    ASSERT_EQ(file[2], 10);
+    ASSERT_EQ(file[17] & 0x20, 0);
+    Bytes tga(file.begin(), file.begin() + file.size() / 2);
+    ASSERT_EQ(TgaFormat::Decode(tga.data(), static_cast<uint32_t>(tga.size()), String("cut.tga"), block), 0);
+    long prefix = PrefixThenZeros(BlockBytes(block), expected, 0);
+    EXPECT_GT(prefix, 0);
+    EXPECT_LT(prefix, static_cast<long>(expected.size()) / 2 + 4 * 13);
+
+    // JPEG: the rows before the first missing one as ImageMagick decodes the cut file itself.
+    ASSERT_NO_FATAL_FAILURE(Make(MakeSmoothTopDown(64, 64, 3), 64, 64, "rgb", "-sampling-factor 1x1 -quality 90",
+        "whole.jpg", "rgb", file, expected));
+    Bytes jpeg(file.begin(), file.begin() + file.size() * 2 / 3);
+    ASSERT_TRUE(QyxTest::WriteFileBytes(Path("cut.jpg"), jpeg));
+    Bytes cutByImageMagick;
+    ASSERT_TRUE(DecodeWithImageMagick(Path("cut.jpg"), "rgb", cutByImageMagick));
+    ASSERT_EQ(JpegFormat::Decode(jpeg.data(), static_cast<uint32_t>(jpeg.size()), String("cut.jpg"), block), 0);
+    // Both bottom-up: the rows the file held are at the end.
+    Bytes topDown = FlipRows(BlockBytes(block), 64, 64, 3);
+    prefix = PrefixThenZeros(topDown, cutByImageMagick, 2);
+    EXPECT_GT(prefix, 0);
+    EXPECT_LT(prefix, 64 * 64 * 3);
+    EXPECT_EQ(prefix % (64 * 3 * 8), 0) << "whole block rows";
+
+    // One warning for each cut file, nothing else.
+    ASSERT_EQ(log.Lines().size(), 3u);
+    EXPECT_EQ(log.Lines()[0].text, "Файл изображения [cut.bmp] обрывается раньше конца данных.");
+    EXPECT_EQ(log.Lines()[1].text, "Файл изображения [cut.tga] обрывается раньше конца данных.");
+    EXPECT_EQ(log.Lines()[2].text, "Файл изображения [cut.jpg] обрывается раньше конца данных.");
 }
 
 #endif

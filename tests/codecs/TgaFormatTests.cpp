@@ -124,34 +124,27 @@ TEST(TgaFormat, IdFieldIsSkippedOnlyWhenItEndsInsideTheData)
     EXPECT_EQ(BlockBytes(block), pixels);
 }
 
-TEST(TgaFormat, UnsupportedAndCorruptFilesGiveOne)
+TEST(TgaFormat, UnsupportedAndCorruptFilesGiveOneAndSayNothing)
 {
     Bytes raw = MakePattern(2, 2, 4, 6);
     struct Case
     {
         const char* what;
         Bytes file;
-        const char* message;
     };
     Bytes headerCut = MakeTga(2, 2, 2, 32, 0, raw);
     headerCut.resize(17);
-    Bytes rawCut = MakeTga(2, 2, 2, 32, 0, raw);
-    rawCut.pop_back();
     const Case cases[] = {
-        {"16 bits", MakeTga(2, 2, 2, 16, 0, raw), nullptr},
-        {"colour-mapped", MakeTga(1, 2, 2, 24, 0, raw), nullptr},
-        {"run-length colour-mapped", MakeTga(9, 2, 2, 24, 0, raw), nullptr},
-        {"zero width", MakeTga(2, 0, 2, 32, 0, raw), "Неверный размер изображения [test.tga]: 0 x 2."},
-        {"zero height", MakeTga(10, 2, 0, 32, 0, raw), nullptr},
-        {"header cut", headerCut, TRUNCATED},
-        {"raw pixels cut", rawCut, TRUNCATED},
-        {"packet header missing", MakeTga(10, 2, 2, 24, 0, {0x82, 1, 2, 3}), TRUNCATED},
-        {"run pixel cut", MakeTga(10, 2, 2, 24, 0, {0x83, 1, 2}), TRUNCATED},
-        {"raw packet cut", MakeTga(10, 2, 2, 24, 0, {0x03, 1, 2, 3, 4, 5, 6, 7, 8, 9}), TRUNCATED},
-        // Far too little data for the picture: refused before anything is allocated.
-        {"huge picture, tiny data", MakeTga(10, 0x4000, 0x4000, 32, 0, {0xFF, 1, 2, 3, 4}), TRUNCATED},
-        {"buffer size overflows", MakeTga(10, 0xFFFF, 0xFFFF, 32, 0, {0xFF, 1, 2, 3, 4}),
-         "Неверный размер изображения [test.tga]: 65535 x 65535."},
+        {"16 bits", MakeTga(2, 2, 2, 16, 0, raw)},
+        {"colour-mapped", MakeTga(1, 2, 2, 24, 0, raw)},
+        {"run-length colour-mapped", MakeTga(9, 2, 2, 24, 0, raw)},
+        {"zero width", MakeTga(2, 0, 2, 32, 0, raw)},
+        {"zero height", MakeTga(10, 2, 0, 32, 0, raw)},
+        {"header cut", headerCut},
+        // Less than half of the pictures: refused before anything is allocated.
+        {"raw data for less than half", MakeTga(2, 4, 1, 24, 0, Bytes(5, 7))},
+        {"huge picture, tiny data", MakeTga(10, 0x4000, 0x4000, 32, 0, {0xFF, 1, 2, 3, 4})},
+        {"buffer size overflows", MakeTga(10, 0xFFFF, 0xFFFF, 32, 0, {0xFF, 1, 2, 3, 4})},
     };
     for (const Case& c : cases)
     {
@@ -160,10 +153,49 @@ TEST(TgaFormat, UnsupportedAndCorruptFilesGiveOne)
         PixelBlock block;
         EXPECT_EQ(Decode(c.file, block), 1);
         EXPECT_EQ(block.GetData(), nullptr);
-        if (c.message)
-        {
-            EXPECT_TRUE(log->Contains(Qyx::LOG_WARNING, c.message));
-        }
+        EXPECT_TRUE(log.Lines().empty());
+    }
+}
+
+TEST(TgaFormat, CutFilesGiveTheirWholePixelsTheRestZeroAndOneWarning)
+{
+    Bytes raw = MakePattern(2, 2, 4, 6);
+    Bytes rawCut = MakeTga(2, 2, 2, 32, 0, raw);
+    rawCut.pop_back();
+    Bytes rawImage = SwapRedBlue(raw, 4);
+    Bytes top = MakePattern(2, 2, 3, 8);
+    Bytes topCut = MakeTga(2, 2, 2, 24, 0x20, SwapRedBlue(top, 3));
+    topCut.resize(topCut.size() - 3);
+    struct Case
+    {
+        const char* what;
+        Bytes file;
+        Bytes pixels;
+    };
+    const Case cases[] = {
+        {"raw pixels cut", rawCut, Bytes({rawImage[0], rawImage[1], rawImage[2], rawImage[3], rawImage[4],
+            rawImage[5], rawImage[6], rawImage[7], rawImage[8], rawImage[9], rawImage[10], rawImage[11], 0, 0, 0, 0})},
+        // Top row first: the missing pixel is the picture's last, at the right of its bottom row.
+        {"top-origin rows cut", topCut, Bytes({top[6], top[7], top[8], 0, 0, 0, top[0], top[1], top[2], top[3],
+            top[4], top[5]})},
+        {"half of the raw pixels", MakeTga(2, 4, 1, 24, 0, {1, 2, 3, 4, 5, 6}),
+            Bytes({3, 2, 1, 6, 5, 4, 0, 0, 0, 0, 0, 0})},
+        {"packet header missing", MakeTga(10, 2, 2, 24, 0, {0x82, 1, 2, 3}),
+            Bytes({3, 2, 1, 3, 2, 1, 3, 2, 1, 0, 0, 0})},
+        {"run pixel cut", MakeTga(10, 2, 2, 24, 0, {0x83, 1, 2}), Bytes(12, 0)},
+        {"raw packet cut", MakeTga(10, 2, 2, 24, 0, {0x03, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}),
+            Bytes({3, 2, 1, 6, 5, 4, 9, 8, 7, 0, 0, 0})},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        QyxTest::ScopedLogCapture log;
+        PixelBlock block;
+        ASSERT_EQ(Decode(c.file, block), 0);
+        EXPECT_EQ(BlockBytes(block), c.pixels);
+        ASSERT_EQ(log.Lines().size(), 1u);
+        EXPECT_EQ(log.Lines()[0].level, Qyx::LOG_WARNING);
+        EXPECT_EQ(log.Lines()[0].text, TRUNCATED);
     }
 }
 
@@ -227,7 +259,7 @@ TEST(CubeFormat, FacesMayMixRawAndRunLengthAndIdFields)
     EXPECT_EQ(BlockBytes(block), expected);
 }
 
-TEST(CubeFormat, ShortOrMismatchedFilesAreRefused)
+TEST(CubeFormat, ShortOrMismatchedFilesAreRefusedSilently)
 {
     Bytes face = MakeTga(2, 2, 2, 24, 0, MakePattern(2, 2, 3, 1));
     Bytes five;
@@ -238,17 +270,12 @@ TEST(CubeFormat, ShortOrMismatchedFilesAreRefused)
     {
         const char* what;
         Bytes last;
-        const char* message;
     };
-    Bytes cutFace(face.begin(), face.end() - 1);
     const Case cases[] = {
-        {"five faces", Bytes(), "Файл кубической карты [test.tga] содержит меньше шести граней."},
-        {"sixth face cut", cutFace, TRUNCATED},
-        {"sixth face wider", MakeTga(2, 3, 2, 24, 0, MakePattern(3, 2, 3, 1)),
-         "Грань 5 кубической карты [test.tga] отличается от первой размером или глубиной цвета."},
-        {"sixth face deeper", MakeTga(2, 2, 2, 32, 0, MakePattern(2, 2, 4, 1)),
-         "Грань 5 кубической карты [test.tga] отличается от первой размером или глубиной цвета."},
-        {"sixth face 16 bits", MakeTga(2, 2, 2, 16, 0, MakePattern(2, 2, 2, 1)), nullptr},
+        {"five faces", Bytes()},
+        {"sixth face wider", MakeTga(2, 3, 2, 24, 0, MakePattern(3, 2, 3, 1))},
+        {"sixth face deeper", MakeTga(2, 2, 2, 32, 0, MakePattern(2, 2, 4, 1))},
+        {"sixth face 16 bits", MakeTga(2, 2, 2, 16, 0, MakePattern(2, 2, 2, 1))},
     };
     for (const Case& c : cases)
     {
@@ -259,11 +286,32 @@ TEST(CubeFormat, ShortOrMismatchedFilesAreRefused)
         PixelBlock block;
         EXPECT_EQ(CubeFormat::Decode(file.data(), static_cast<uint32_t>(file.size()), NAME, block), 1);
         EXPECT_EQ(block.GetData(), nullptr);
-        if (c.message)
-        {
-            EXPECT_TRUE(log->Contains(Qyx::LOG_WARNING, c.message));
-        }
+        EXPECT_TRUE(log.Lines().empty());
     }
+}
+
+TEST(CubeFormat, ACutLastFaceLoadsWithItsMissingPixelZero)
+{
+    Bytes pixels = MakePattern(2, 2, 3, 1);
+    Bytes face = MakeTga(2, 2, 2, 24, 0, SwapRedBlue(pixels, 3));
+    Bytes file;
+    Bytes expected;
+    for (int i = 0; i < 6; ++i)
+    {
+        file.insert(file.end(), face.begin(), face.end());
+        expected.insert(expected.end(), pixels.begin(), pixels.end());
+    }
+    file.pop_back();
+    expected[expected.size() - 1] = 0;
+    expected[expected.size() - 2] = 0;
+    expected[expected.size() - 3] = 0;
+    QyxTest::ScopedLogCapture log;
+    PixelBlock block;
+    ASSERT_EQ(CubeFormat::Decode(file.data(), static_cast<uint32_t>(file.size()), NAME, block), 0);
+    EXPECT_EQ(block.GetDepth(), 6);
+    EXPECT_EQ(BlockBytes(block), expected);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].text, TRUNCATED);
 }
 
 TEST(CubeFormat, EncodeNeedsSixFacesOfAFormatTgaCanHold)
