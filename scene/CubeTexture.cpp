@@ -1,6 +1,5 @@
 #include "scene/CubeTexture.h"
 
-#include "core/Log.h"
 #include "core/Stream.h"
 
 namespace Qyx
@@ -13,13 +12,8 @@ CubeTexture::CubeTexture()
 }
 
 CubeTexture::CubeTexture(const String& name, Image* image, int32_t mipLevels)
-    : BaseTexture(name, mipLevels)
+    : BaseTexture(name, mipLevels), m_image(image)
 {
-    if (IsCubeImage(image))
-        m_image = static_cast<VolumeImage*>(image);
-    else if (image)
-        LogWarning("Изображение кубической текстуры должно иметь шесть квадратных граней. Имя[%s] ID[%d]",
-                   m_name.GetText(), m_id);
 }
 
 CubeTexture::~CubeTexture()
@@ -37,18 +31,11 @@ bool CubeTexture::IsCubeImage(const Image* image)
     return volume->GetDepth() == 6 && volume->GetWidth() == volume->GetHeight();
 }
 
-int CubeTexture::SetImage(Image* image)
+void CubeTexture::SetImage(Image* image)
 {
-    if (image && !IsCubeImage(image))
-    {
-        LogWarning("Изображение кубической текстуры должно иметь шесть квадратных граней. Имя[%s] ID[%d]",
-                   m_name.GetText(), m_id);
-        return 3;
-    }
-    m_image = static_cast<VolumeImage*>(image);
+    m_image = image;
     m_mipLevels = 0;
     ReleaseDeviceTexture();
-    return 0;
 }
 
 int CubeTexture::Save(Stream& stream)
@@ -63,13 +50,9 @@ int CubeTexture::Load(Stream& stream)
     if (LoadBase(stream) != 0)
         return 1;
     Image* image = nullptr;
-    int result = stream.ReadObjectOf(image);
-    // Held for the moment: a refused image that nothing else holds goes with this reference.
-    Pointer<Image> loaded = image;
-    if (result != 0 || (image && !IsCubeImage(image)))
+    if (stream.ReadObjectOf(image) != 0)
     {
         LogImageLoadFailure();
-        stream.SetFailed();
         return 1;
     }
     SetImage(image);

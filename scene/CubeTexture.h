@@ -11,14 +11,14 @@ namespace Qyx
 {
 
 // A texture of six square faces, held as a VolumeImage of depth 6; the edge length is the
-// image width.
+// image width. It takes any image, as a Texture does; the renderer shows only a cube image
+// and uses any other for its size and format alone (a render target).
 class CubeTexture : public BaseTexture
 {
     QYX_DECLARE_CLASS(CubeTexture)
 
 public:
     CubeTexture();
-    // An image that is no cube image is refused, as by SetImage.
     CubeTexture(const String& name, Image* image, int32_t mipLevels);
     ~CubeTexture() override;
 
@@ -27,15 +27,15 @@ public:
     Object* FindObjectByName(const String& name) override;
     void CollectObjectsOfType(const TypeRecord* type, ObjectArray& out) override;
 
-    VolumeImage* GetImage() const { return m_image; }
-    // Takes null or a six-slice square VolumeImage (0); anything else is refused (3) and
-    // changes nothing. Otherwise as Texture::SetImage.
-    int SetImage(Image* image);
+    Image* GetImage() const { return m_image; }
+    // As Texture::SetImage.
+    void SetImage(Image* image);
 
+    // A VolumeImage of six square faces: the only image whose pixels can fill a cube.
     static bool IsCubeImage(const Image* image);
 
 private:
-    Pointer<VolumeImage> m_image;
+    Pointer<Image> m_image;
 };
 
 QYX_REGISTER_CLASS(CubeTexture)

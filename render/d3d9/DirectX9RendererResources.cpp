@@ -216,7 +216,7 @@ IDirect3DBaseTexture9* DirectX9Renderer::CreateDeviceTexture(BaseTexture* textur
     }
     if (texture->IsOfType(CubeTexture::TYPE))
     {
-        VolumeImage* image = static_cast<CubeTexture*>(texture)->GetImage();
+        Image* image = static_cast<CubeTexture*>(texture)->GetImage();
         if (!image || !image->GetData())
             return nullptr;
         const D3DFORMAT format = static_cast<D3DFORMAT>(DeviceFormats::TextureFormat(image->GetFormat()));
@@ -266,12 +266,12 @@ void DirectX9Renderer::UploadTextureImage(BaseTexture* texture, IDirect3DBaseTex
     if (!texture->IsOfType(CubeTexture::TYPE))
         return;
 
-    VolumeImage* image = static_cast<CubeTexture*>(texture)->GetImage();
+    Image* image = static_cast<CubeTexture*>(texture)->GetImage();
     if (!image || !image->GetData() || !m_device)
         return;
-    // Six faces or none: a short image is refused before any staging cube is made, and only
-    // once, until the texture changes again.
-    if (image->GetDepth() < 6)
+    // Six square faces or none: another image is refused before any staging cube is made,
+    // and only once, until the texture changes again.
+    if (!CubeTexture::IsCubeImage(image))
     {
         LogError(NO_UPDATE, texture->GetName().GetText());
         texture->SetDirty(false);
@@ -405,7 +405,7 @@ IDirect3DCubeTexture9* DirectX9Renderer::CreateRenderTargetCubeTexture(CubeTextu
 {
     if (!m_device || !texture)
         return nullptr;
-    VolumeImage* image = texture->GetImage();
+    Image* image = texture->GetImage();
     if (!image || image->GetWidth() <= 0)
         return nullptr;
     const D3DFORMAT format = static_cast<D3DFORMAT>(DeviceFormats::TextureFormat(image->GetFormat()));

@@ -186,38 +186,51 @@ TEST_F(TextureTest, UpdateRunsTheTexturesControllersInListOrder)
     EXPECT_EQ(TextureTestController::times[0], 0.25);
 }
 
-TEST_F(TextureTest, ACubeTextureTakesOnlySixSquareFaces)
+TEST_F(TextureTest, ACubeTextureTakesAnyImageAsATextureDoes)
 {
-    Pointer<CubeTexture> cube = new CubeTexture;
-    Pointer<VolumeImage> good = Faces(16, 16, 6);
-    EXPECT_EQ(cube->SetImage(good), 0);
-    EXPECT_EQ(cube->GetImage(), good.Get());
+    Pointer<CubeTexture> cube = new CubeTexture(String("sky"), new Image(String("flat"), IMAGE_FORMAT_RGB, 8, 8), 4);
+    ASSERT_NE(cube->GetImage(), nullptr);
+    EXPECT_FALSE(CubeTexture::IsCubeImage(cube->GetImage()));
 
-    QyxTest::ScopedLogCapture log;
-    const std::vector<Pointer<Image>> refused = {new Image(String("flat"), IMAGE_FORMAT_RGB, 16, 16),
-                                                 Faces(16, 16, 5), Faces(16, 8, 6), Faces(8, 48, 6)};
-    for (const Pointer<Image>& image : refused)
+    struct Case
     {
-        EXPECT_EQ(cube->SetImage(image), 3);
-        EXPECT_EQ(cube->GetImage(), good.Get());
+        const char* what;
+        Pointer<Image> image;
+        bool cube;
+    };
+    const Case cases[] = {
+        {"six square faces", Faces(16, 16, 6), true},
+        {"flat", new Image(String("flat"), IMAGE_FORMAT_RGB, 16, 16), false},
+        {"five faces", Faces(16, 16, 5), false},
+        {"oblong faces", Faces(16, 8, 6), false},
+        {"one tall picture", Faces(8, 48, 6), false},
+        {"none", nullptr, false},
+    };
+    QyxTest::ScopedLogCapture log;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        cube->SetMipLevels(4);
+        cube->SetImage(c.image);
+        EXPECT_EQ(cube->GetImage(), c.image.Get());
+        EXPECT_EQ(cube->GetMipLevels(), 0);
+        EXPECT_EQ(CubeTexture::IsCubeImage(cube->GetImage()), c.cube);
     }
-    EXPECT_EQ(log->lines.size(), refused.size());
-    EXPECT_EQ(cube->SetImage(nullptr), 0);
-    EXPECT_EQ(cube->GetImage(), nullptr);
+    EXPECT_TRUE(log.Lines().empty());
 }
 
-TEST_F(TextureTest, ACubeTextureRefusesToLoadAFlatImage)
+TEST_F(TextureTest, ACubeTextureLoadsWhateverImageItsLinkNames)
 {
     struct Case
     {
         const char* what;
         Pointer<Image> image;
-        int result;
+        const TypeRecord* type;
     };
     const Case cases[] = {
-        {"cube", Faces(8, 8, 6), 0},
-        {"flat", new Image(String("flat"), IMAGE_FORMAT_RGB, 8, 8), 1},
-        {"four slices", Faces(8, 8, 4), 1},
+        {"cube", Faces(8, 8, 6), &VolumeImage::TYPE},
+        {"flat", new Image(String("flat"), IMAGE_FORMAT_RGB, 8, 4), &Image::TYPE},
+        {"four slices", Faces(8, 8, 4), &VolumeImage::TYPE},
     };
     for (const Case& c : cases)
     {
@@ -229,12 +242,12 @@ TEST_F(TextureTest, ACubeTextureRefusesToLoadAFlatImage)
         stream.SetPosition(0);
         stream.GetIdTable().RemoveAll();
         Pointer<CubeTexture> cube = new CubeTexture;
-        EXPECT_EQ(cube->Load(stream), c.result);
-        EXPECT_EQ(cube->GetImage() != nullptr, c.result == 0);
-        if (c.result == 0)
-            EXPECT_EQ(cube->GetImage()->GetDepth(), 6);
-        else
-            EXPECT_NE(stream.GetState(), 0);
+        EXPECT_EQ(cube->Load(stream), 0);
+        EXPECT_EQ(stream.GetState(), 0);
+        ASSERT_NE(cube->GetImage(), nullptr);
+        EXPECT_EQ(cube->GetImage()->GetType(), c.type);
+        EXPECT_EQ(cube->GetImage()->GetWidth(), c.image->GetWidth());
+        EXPECT_EQ(cube->GetImage()->GetHeight(), c.image->GetHeight());
     }
 }
 

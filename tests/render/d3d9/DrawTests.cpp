@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "render/DevicePacking.h"
 #include "render/OcclusionQuery.h"
 #include "render/RenderStateBlock.h"
@@ -240,6 +242,37 @@ TEST_F(Draw, CubeImageOfFiveFacesIsRefusedOnce)
         errors += line.level == LOG_ERROR && line.text.find("short") != std::string::npos;
     EXPECT_EQ(errors, 1);
     EXPECT_FALSE(cube->IsDirty());
+}
+
+TEST_F(Draw, CubeTextureOfAnotherImageIsRefusedOnce)
+{
+    // Each would be read past its pixels as six faces of width x width: a flat picture, and
+    // faces taller than wide.
+    VolumeImage* oblong = new VolumeImage;
+    oblong->SetName(String("oblong"));
+    oblong->SetWidth(4);
+    oblong->SetHeight(8);
+    oblong->SetFormat(IMAGE_FORMAT_RGB);
+    oblong->SetDepth(6);
+    oblong->SetData(new uint8_t[static_cast<size_t>(oblong->GetDataSize())]);
+    std::memset(oblong->GetData(), 0x7F, static_cast<size_t>(oblong->GetDataSize()));
+    Image* flat = new Image(String("flat"), IMAGE_FORMAT_RGB, 4, 4);
+    std::memset(flat->GetData(), 0x7F, static_cast<size_t>(flat->GetDataSize()));
+    for (Image* image : {static_cast<Image*>(oblong), flat})
+    {
+        SCOPED_TRACE(image->GetName().GetText());
+        Pointer<CubeTexture> cube = new CubeTexture(String("odd"), image, 0);
+        ASSERT_EQ(cube->GetImage(), image);
+        ScopedLogCapture log;
+        for (int bind = 0; bind < 3; ++bind)
+            renderer->SetTexture(cube, 0);
+        renderer->SetTexture(nullptr, 0);
+        int errors = 0;
+        for (const LogLine& line : log.Lines())
+            errors += line.level == LOG_ERROR && line.text.find("odd") != std::string::npos;
+        EXPECT_EQ(errors, 1);
+        EXPECT_FALSE(cube->IsDirty());
+    }
 }
 
 TEST_F(Draw, RenderToTextureThenSampleIt)
