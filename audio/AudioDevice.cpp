@@ -1,5 +1,6 @@
 #include "audio/AudioDevice.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -17,7 +18,12 @@ namespace
 {
 
 const int32_t NULL_DEVICE = 0;
+const int32_t OUTPUT_DEVICE = 1;
 const char* const NULL_DEVICE_DESCRIPTION = "No sound output";
+// Device 0 mixes at most this much at once: a clock that jumps far ahead (a machine that
+// slept) does not hold the caller up for minutes.
+const double MAX_PUMP_SECONDS = 60.0;
+const uint32_t PUMP_CHUNK = 4096;
 
 const AudioListener DEFAULT_LISTENER = {
     {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f}};
@@ -48,15 +54,84 @@ FloatArgument Classify(float value)
 
 }
 
-AudioDevice::AudioDevice(AudioClock& clock)
-    : m_clock(clock), m_error(AUDIO_ERROR_NONE), m_open(false), m_flags(0), m_outputRate(0), m_window(nullptr),
-      m_streamVolume(100), m_nextHandle(1)
+typedef std::lock_guard<std::recursive_mutex> Guard;
+
+AudioDevice::AudioDevice(AudioClock& clock, AudioOutputFactory outputFactory)
+    : m_clock(clock), m_outputFactory(outputFactory), m_pumpStart(0.0), m_pumpedFrames(0),
+      m_error(AUDIO_ERROR_NONE), m_open(false), m_flags(0), m_outputRate(0), m_window(nullptr), m_streamVolume(100),
+      m_nextHandle(1)
 {
     ResetSpace();
 }
 
 AudioDevice::~AudioDevice()
 {
+    CloseOutput();
+}
+
+void AudioDevice::CloseOutput()
+{
+    // Stopped outside the lock: the output's thread may be waiting for it.
+    std::unique_ptr<AudioOutput> output;
+    {
+        Guard guard(m_lock);
+        output = std::move(m_output);
+    }
+    if (output)
+        output->Stop();
+}
+
+void AudioDevice::RenderLocked(int16_t* samples, uint32_t frames)
+{
+    m_playing.clear();
+    for (auto& entry : m_streams)
+    {
+        if (entry.second->IsPlaying())
+            m_playing.push_back(entry.second.get());
+    }
+    m_mixer.Mix(m_playing.data(), m_playing.size(), m_streamVolume, m_outputRate, samples, frames);
+}
+
+void AudioDevice::Render(int16_t* samples, uint32_t frames)
+{
+    Guard guard(m_lock);
+    if (!m_open)
+    {
+        std::fill(samples, samples + static_cast<size_t>(frames) * 2, int16_t(0));
+        return;
+    }
+    RenderLocked(samples, frames);
+}
+
+void AudioDevice::Pump()
+{
+    if (!m_open || m_output)
+        return;
+    double now = m_clock.Now();
+    double elapsed = now - m_pumpStart;
+    if (!(elapsed > 0.0))
+        return;
+    uint64_t due = static_cast<uint64_t>(std::floor(elapsed * m_outputRate));
+    if (due <= m_pumpedFrames)
+        return;
+    uint64_t frames = due - m_pumpedFrames;
+    uint64_t most = static_cast<uint64_t>(MAX_PUMP_SECONDS * m_outputRate);
+    m_pumpedFrames = due;
+    if (frames > most)
+        frames = most;
+    m_discard.resize(static_cast<size_t>(PUMP_CHUNK) * 2);
+    while (frames > 0)
+    {
+        uint32_t chunk = frames < PUMP_CHUNK ? static_cast<uint32_t>(frames) : PUMP_CHUNK;
+        RenderLocked(m_discard.data(), chunk);
+        frames -= chunk;
+    }
+}
+
+double AudioDevice::OutputLatency()
+{
+    Guard guard(m_lock);
+    return m_output ? m_output->BufferedSeconds() : 0.0;
 }
 
 bool AudioDevice::Fail(int32_t error)
@@ -87,24 +162,45 @@ void AudioDevice::ResetSpace()
 
 bool AudioDevice::Init(int32_t device, uint32_t frequency, uint32_t flags, void* window)
 {
-    if (device != AUDIO_DEFAULT_DEVICE && device != NULL_DEVICE)
+    Guard guard(m_lock);
+    Pump();
+    if (device != AUDIO_DEFAULT_DEVICE && device != NULL_DEVICE && device != OUTPUT_DEVICE)
         return Fail(AUDIO_ERROR_DEVICE);
     if (frequency == 0)
         return Fail(AUDIO_ERROR_PARAMETER);
     // The program opens the device once without a window and again with its render window.
-    m_window = window;
     if (m_open)
+    {
+        m_window = window;
         return Succeed();
+    }
+    if (device != NULL_DEVICE)
+    {
+        std::unique_ptr<AudioOutput> output(m_outputFactory ? m_outputFactory() : nullptr);
+        if (output && output->Start(*this, frequency))
+            m_output = std::move(output);
+        else if (device == OUTPUT_DEVICE)
+            return Fail(AUDIO_ERROR_DEVICE);
+    }
+    m_window = window;
     m_open = true;
     m_flags = flags;
     m_outputRate = frequency;
+    m_pumpStart = m_clock.Now();
+    m_pumpedFrames = 0;
     return Succeed();
 }
 
 bool AudioDevice::Free()
 {
-    if (!m_open)
-        return Fail(AUDIO_ERROR_INIT);
+    {
+        Guard guard(m_lock);
+        Pump();
+        if (!m_open)
+            return Fail(AUDIO_ERROR_INIT);
+    }
+    CloseOutput();
+    Guard guard(m_lock);
     m_streams.clear();
     ResetSpace();
     m_open = false;
@@ -116,12 +212,20 @@ bool AudioDevice::Free()
 
 int32_t AudioDevice::Device() const
 {
-    return m_open ? NULL_DEVICE : -1;
+    if (!m_open)
+        return -1;
+    return m_output ? OUTPUT_DEVICE : NULL_DEVICE;
 }
 
-const char* AudioDevice::DeviceDescription(int32_t device)
+const char* AudioDevice::DeviceDescription(int32_t device) const
 {
-    return device == NULL_DEVICE || device == AUDIO_DEFAULT_DEVICE ? NULL_DEVICE_DESCRIPTION : "";
+    if (device == AUDIO_DEFAULT_DEVICE)
+        device = Device() == OUTPUT_DEVICE ? OUTPUT_DEVICE : NULL_DEVICE;
+    if (device == NULL_DEVICE)
+        return NULL_DEVICE_DESCRIPTION;
+    if (device == OUTPUT_DEVICE && m_output)
+        return m_output->Description();
+    return "";
 }
 
 bool AudioDevice::Check3D()
@@ -135,6 +239,8 @@ bool AudioDevice::Check3D()
 
 bool AudioDevice::Set3DFactors(float distance, float rollOff, float doppler)
 {
+    Guard guard(m_lock);
+    Pump();
     if (!Check3D())
         return false;
     FloatArgument d = Classify(distance);
@@ -155,6 +261,8 @@ bool AudioDevice::Set3DFactors(float distance, float rollOff, float doppler)
 bool AudioDevice::Set3DPosition(const AudioVector* position, const AudioVector* velocity, const AudioVector* front,
                                 const AudioVector* top)
 {
+    Guard guard(m_lock);
+    Pump();
     if (!Check3D())
         return false;
     // An orientation is both vectors or neither.
@@ -174,12 +282,14 @@ bool AudioDevice::Set3DPosition(const AudioVector* position, const AudioVector* 
 
 bool AudioDevice::Apply3D()
 {
+    Guard guard(m_lock);
+    Pump();
     if (!Check3D())
         return false;
     m_appliedListener = m_pendingListener;
     m_appliedFactors = m_pendingFactors;
     for (auto& entry : m_streams)
-        entry.second->Apply3D();
+        entry.second->Apply3D(m_appliedListener, m_appliedFactors);
     return Succeed();
 }
 
@@ -196,6 +306,11 @@ uint32_t AudioDevice::AddStream(const uint8_t* data, size_t size, uint32_t flags
         ++handle;
     flags &= AUDIO_STREAM_3D | AUDIO_CHANNEL_LOOP;
     std::unique_ptr<AudioStream> stream(new AudioStream(handle, flags, info, data, size, std::move(ownedData)));
+    // The pages are sound, but the decoder must take the headers too.
+    if (!stream->Open())
+        return NoStream(AUDIO_ERROR_FORMAT);
+    // A new 3D channel is heard from the listener as it stands.
+    stream->Apply3D(m_appliedListener, m_appliedFactors);
     m_streams.emplace(handle, std::move(stream));
     m_nextHandle = handle + 1;
     Succeed();
@@ -204,6 +319,8 @@ uint32_t AudioDevice::AddStream(const uint8_t* data, size_t size, uint32_t flags
 
 uint32_t AudioDevice::CreateStream(const void* data, uint32_t offset, uint32_t length, uint32_t flags)
 {
+    Guard guard(m_lock);
+    Pump();
     if (!m_open)
         return NoStream(AUDIO_ERROR_INIT);
     if (!data || length == 0)
@@ -222,6 +339,8 @@ uint32_t AudioDevice::CreateStream(const void* data, uint32_t offset, uint32_t l
 
 uint32_t AudioDevice::CreateFileStream(const char* path, uint32_t offset, uint32_t length, uint32_t flags)
 {
+    Guard guard(m_lock);
+    Pump();
     if (!m_open)
         return NoStream(AUDIO_ERROR_INIT);
     if (!path)
@@ -261,6 +380,8 @@ uint32_t AudioDevice::CreateFileStream(const char* path, uint32_t offset, uint32
 
 bool AudioDevice::FreeStream(uint32_t handle)
 {
+    Guard guard(m_lock);
+    Pump();
     if (!Channel(handle))
         return false;
     m_streams.erase(handle);
@@ -275,6 +396,8 @@ AudioStream* AudioDevice::FindStream(uint32_t handle)
 
 AudioStream* AudioDevice::Channel(uint32_t handle)
 {
+    // Every channel call comes through here: bring the streams up to the present first.
+    Pump();
     if (!m_open)
     {
         Fail(AUDIO_ERROR_INIT);
@@ -288,17 +411,20 @@ AudioStream* AudioDevice::Channel(uint32_t handle)
 
 bool AudioDevice::SetChannelFlags(uint32_t handle, uint32_t flags)
 {
+    Guard guard(m_lock);
+    Pump();
     AudioStream* stream = Channel(handle);
     if (!stream)
         return false;
     // Only looping can change after creation.
-    stream->SetLoop((flags & AUDIO_CHANNEL_LOOP) != 0, m_clock.Now());
+    stream->SetLoop((flags & AUDIO_CHANNEL_LOOP) != 0);
     return Succeed();
 }
 
 bool AudioDevice::SetChannel3DAttributes(uint32_t handle, int32_t mode, float minDistance, float maxDistance,
                                          int32_t insideAngle, int32_t outsideAngle, int32_t outsideVolume)
 {
+    Guard guard(m_lock);
     AudioStream* stream = Channel(handle);
     if (!stream)
         return false;
@@ -327,6 +453,7 @@ bool AudioDevice::SetChannel3DAttributes(uint32_t handle, int32_t mode, float mi
 bool AudioDevice::SetChannel3DPosition(uint32_t handle, const AudioVector* position, const AudioVector* orientation,
                                        const AudioVector* velocity)
 {
+    Guard guard(m_lock);
     AudioStream* stream = Channel(handle);
     if (!stream)
         return false;
@@ -344,33 +471,38 @@ bool AudioDevice::SetChannel3DPosition(uint32_t handle, const AudioVector* posit
 
 bool AudioDevice::PlayChannel(uint32_t handle, bool restart)
 {
+    Guard guard(m_lock);
     AudioStream* stream = Channel(handle);
     if (!stream)
         return false;
-    stream->Play(restart, m_clock.Now());
+    if (!stream->Play(restart))
+        return Fail(AUDIO_ERROR_FORMAT); // the sound broke while playing
     return Succeed();
 }
 
 bool AudioDevice::StopChannel(uint32_t handle)
 {
+    Guard guard(m_lock);
     AudioStream* stream = Channel(handle);
     if (!stream)
         return false;
-    stream->Stop(m_clock.Now());
+    stream->Stop();
     return Succeed();
 }
 
 uint32_t AudioDevice::ChannelActivity(uint32_t handle)
 {
+    Guard guard(m_lock);
     AudioStream* stream = Channel(handle);
     if (!stream)
         return AUDIO_INACTIVE;
     Succeed();
-    return stream->IsPlaying(m_clock.Now()) ? AUDIO_PLAYING : AUDIO_INACTIVE;
+    return stream->IsPlaying() ? AUDIO_PLAYING : AUDIO_INACTIVE;
 }
 
 bool AudioDevice::SetChannelAttributes(uint32_t handle, int32_t frequency, int32_t volume, int32_t pan)
 {
+    Guard guard(m_lock);
     AudioStream* stream = Channel(handle);
     if (!stream)
         return false;
@@ -378,7 +510,7 @@ bool AudioDevice::SetChannelAttributes(uint32_t handle, int32_t frequency, int32
     if (frequency != AUDIO_KEEP)
     {
         uint32_t rate = frequency == 0 ? 0 : static_cast<uint32_t>(Clamp(frequency, MIN_FREQUENCY, MAX_FREQUENCY));
-        stream->SetFrequency(rate, m_clock.Now());
+        stream->SetFrequency(rate);
     }
     if (volume != AUDIO_KEEP)
         stream->SetVolume(Clamp(volume, 0, 100));
@@ -389,6 +521,8 @@ bool AudioDevice::SetChannelAttributes(uint32_t handle, int32_t frequency, int32
 
 bool AudioDevice::SetConfig(uint32_t option, uint32_t value)
 {
+    Guard guard(m_lock);
+    Pump();
     if (option != AUDIO_CONFIG_STREAM_VOLUME)
         return Fail(AUDIO_ERROR_PARAMETER);
     m_streamVolume = value > 100 ? 100 : value;

@@ -5,8 +5,13 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <vector>
 
+#include "audio/Audio3DModel.h"
 #include "audio/AudioLibrary.h"
+#include "audio/AudioMixer.h"
+#include "audio/AudioOutput.h"
 #include "audio/AudioStream.h"
 
 namespace QyxAudio
@@ -14,32 +19,22 @@ namespace QyxAudio
 
 class AudioClock;
 
-// The listener: BASS_Set3DPosition.
-struct AudioListener
-{
-    Qyx::AudioVector position;
-    Qyx::AudioVector velocity;
-    Qyx::AudioVector front;
-    Qyx::AudioVector top;
-};
-
-// BASS_Set3DFactors.
-struct Audio3DFactors
-{
-    float distance;
-    float rollOff;
-    float doppler;
-};
+// Makes the system's sound output, or null; AudioDevice asks at each Init.
+typedef AudioOutput* (*AudioOutputFactory)();
 
 // The library's whole state behind the exported calls: the open device, the stream table,
 // the listener, the 3D factors and the configuration. Each operation answers as its exported
-// call does and leaves its outcome in LastError (AUDIO_ERROR_NONE on success). The device has
-// no output: device 0, "No sound output", is the only one and the default.
-class AudioDevice
+// call does and leaves its outcome in LastError (AUDIO_ERROR_NONE on success).
+//
+// Devices: 1 is the system's output, which pulls the mix from its own thread; 0, "No sound
+// output", plays the same mix to nowhere, in step with the clock: every call first mixes up
+// to the clock's present. The default (-1) is 1 when it opens, else 0. Every operation holds
+// the device's lock, which the output's thread takes too.
+class AudioDevice : private AudioOutputSource
 {
 public:
-    explicit AudioDevice(AudioClock& clock);
-    ~AudioDevice();
+    explicit AudioDevice(AudioClock& clock, AudioOutputFactory outputFactory = nullptr);
+    ~AudioDevice() override;
     AudioDevice(const AudioDevice&) = delete;
     AudioDevice& operator=(const AudioDevice&) = delete;
 
@@ -49,8 +44,14 @@ public:
     // The open device, or -1.
     int32_t Device() const;
     // Never null: "" for a device that does not exist; -1 names the default.
-    static const char* DeviceDescription(int32_t device);
+    const char* DeviceDescription(int32_t device) const;
     int32_t LastError() const { return m_error; }
+
+    // The next frames of the mix, 16-bit stereo at the output rate, moving every playing
+    // stream on: what the output plays, and what the tests listen to.
+    void Render(int16_t* samples, uint32_t frames) override;
+    // Seconds of sound handed to the output and not yet heard (0 without one).
+    double OutputLatency();
 
     bool Set3DFactors(float distance, float rollOff, float doppler);
     bool Set3DPosition(const Qyx::AudioVector* position, const Qyx::AudioVector* velocity,
@@ -97,8 +98,20 @@ private:
     AudioStream* Channel(uint32_t handle);
     uint32_t AddStream(const uint8_t* data, size_t size, uint32_t flags, std::vector<uint8_t> ownedData);
     void ResetSpace();
+    // Device 0: mixes up to the clock's present.
+    void Pump();
+    void RenderLocked(int16_t* samples, uint32_t frames);
+    void CloseOutput();
 
     AudioClock& m_clock;
+    AudioOutputFactory m_outputFactory;
+    std::unique_ptr<AudioOutput> m_output;
+    std::recursive_mutex m_lock;
+    AudioMixer m_mixer;
+    std::vector<AudioStream*> m_playing;
+    std::vector<int16_t> m_discard;
+    double m_pumpStart;
+    uint64_t m_pumpedFrames;
     int32_t m_error;
     bool m_open;
     uint32_t m_flags;

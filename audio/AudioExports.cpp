@@ -49,7 +49,7 @@ const char* const TRACE_VARIABLE = "VELLMORA_AUDIO_TRACE";
 AudioDevice& Device()
 {
     static SystemAudioClock clock;
-    static AudioDevice device(clock);
+    static AudioDevice device(clock, &CreateSystemAudioOutput);
     return device;
 }
 
@@ -152,7 +152,7 @@ int32_t WINAPI BASS_GetDevice()
 
 const char* WINAPI BASS_GetDeviceDescription(int32_t device)
 {
-    const char* result = AudioDevice::DeviceDescription(device);
+    const char* result = Device().DeviceDescription(device);
     if (AudioTrace* trace = Trace())
         Record(trace, AUDIO_NAME_GET_DEVICE_DESCRIPTION, {Int(device)}, AudioTrace::Text(result), false);
     return result;

@@ -11,92 +11,195 @@ namespace
 
 const Audio3DAttributes DEFAULT_ATTRIBUTES = {Qyx::AUDIO_3D_NORMAL, 1.0f, 1.0e9f, 360, 360, 100};
 const Audio3DPlacement DEFAULT_PLACEMENT = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
+const Audio3DEffect NO_EFFECT = {1.0f, 0.0f, 1.0f};
+
+// Sounds up to this many frames keep their decoded samples: about ten seconds at 44100 Hz,
+// 3.5 MB of stereo floats, which covers a scene's effects but not its music.
+const uint64_t CACHE_FRAMES = 441000;
+// Frames asked of the decoder at a time; vorbisfile answers with at most one packet.
+const uint32_t DECODE_FRAMES = 1024;
+// The window of a streamed sound keeps this many frames behind the position before it is
+// moved up.
+const int64_t WINDOW_KEEP = 4096;
 
 }
 
 AudioStream::AudioStream(uint32_t handle, uint32_t flags, const OggVorbisInfo& info, const uint8_t* data,
                          size_t size, std::vector<uint8_t> ownedData)
     : m_handle(handle), m_is3D((flags & Qyx::AUDIO_STREAM_3D) != 0), m_loop((flags & Qyx::AUDIO_CHANNEL_LOOP) != 0),
-      m_info(info), m_data(data), m_size(size), m_ownedData(std::move(ownedData)), m_playing(false),
-      m_position(0.0), m_time(0.0), m_frequency(0), m_volume(100), m_pan(0),
-      m_pendingAttributes(DEFAULT_ATTRIBUTES), m_appliedAttributes(DEFAULT_ATTRIBUTES),
-      m_pendingPlacement(DEFAULT_PLACEMENT), m_appliedPlacement(DEFAULT_PLACEMENT)
+      m_info(info), m_data(data), m_size(size), m_ownedData(std::move(ownedData)),
+      m_cached(info.sampleCount <= CACHE_FRAMES), m_playing(false), m_frame(0), m_fraction(0.0), m_windowStart(0),
+      m_endOfPass(false), m_passLength(0), m_complete(false), m_firstFrame{0.0f, 0.0f}, m_haveFirstFrame(false),
+      m_frequency(0), m_volume(100), m_pan(0), m_pendingAttributes(DEFAULT_ATTRIBUTES),
+      m_appliedAttributes(DEFAULT_ATTRIBUTES), m_pendingPlacement(DEFAULT_PLACEMENT),
+      m_appliedPlacement(DEFAULT_PLACEMENT), m_effect(NO_EFFECT)
 {
 }
 
-void AudioStream::Advance(double now)
+bool AudioStream::Open()
 {
-    double elapsed = now - m_time;
-    m_time = now;
-    if (!m_playing)
-        return;
-    if (elapsed > 0.0)
+    if (!m_decoder.Open(m_data, m_size))
+        return false;
+    m_decodeBuffer.resize(static_cast<size_t>(DECODE_FRAMES) * m_decoder.Channels());
+    if (m_cached)
+        m_window.reserve(static_cast<size_t>(m_info.sampleCount + DECODE_FRAMES) * 2);
+    return true;
+}
+
+void AudioStream::Rewind()
+{
+    m_frame = 0;
+    m_fraction = 0.0;
+    if (m_complete)
+        return; // the whole pass is at hand
+    m_window.clear();
+    m_windowStart = 0;
+    m_endOfPass = false;
+    m_passLength = 0;
+    m_decoder.Rewind();
+}
+
+bool AudioStream::Play(bool restart)
+{
+    if (m_decoder.Failed())
     {
-        double speed = m_frequency && m_info.sampleRate ? static_cast<double>(m_frequency) / m_info.sampleRate : 1.0;
-        m_position += elapsed * speed;
-    }
-    double duration = m_info.Duration();
-    if (m_position < duration)
-        return;
-    if (!m_loop)
-    {
-        m_position = duration;
         m_playing = false;
+        return false;
     }
-    else
-    {
-        // An empty looping sound stays at its start.
-        m_position = duration > 0.0 ? std::fmod(m_position, duration) : 0.0;
-    }
-}
-
-void AudioStream::Play(bool restart, double now)
-{
-    Advance(now);
     if (restart)
-        m_position = 0.0;
-    else if (m_playing || (!m_loop && m_position >= m_info.Duration()))
-        return; // running already, or a finished sound that only a restart starts again
+        Rewind();
+    else if (m_playing || (m_endOfPass && m_frame >= m_passLength))
+        return true; // running already, or a finished sound that only a restart starts again
     m_playing = true;
     // A sound of no length is over as soon as it starts.
-    Advance(now);
+    Settle();
+    return !m_decoder.Failed();
 }
 
-void AudioStream::Stop(double now)
+void AudioStream::Stop()
 {
-    Advance(now);
     m_playing = false;
 }
 
-bool AudioStream::IsPlaying(double now)
+double AudioStream::Position() const
 {
-    Advance(now);
-    return m_playing;
+    uint32_t rate = m_decoder.SampleRate() ? m_decoder.SampleRate() : m_info.sampleRate;
+    return rate ? (static_cast<double>(m_frame) + m_fraction) / rate : 0.0;
 }
 
-double AudioStream::Position(double now)
+bool AudioStream::Fill(int64_t frame)
 {
-    Advance(now);
-    return m_position;
+    int64_t windowEnd = m_windowStart + static_cast<int64_t>(m_window.size() / 2);
+    while (frame >= windowEnd)
+    {
+        if (m_endOfPass || m_decoder.Failed())
+            return false;
+        uint32_t got = m_decoder.Read(m_decodeBuffer.data(), DECODE_FRAMES);
+        if (got == 0)
+        {
+            // The end of the file, or a stream that broke: either way the pass ends here.
+            m_endOfPass = true;
+            m_passLength = windowEnd;
+            m_complete = m_cached && !m_decoder.Failed() && m_windowStart == 0;
+            return false;
+        }
+        // A streamed sound forgets what lies well behind the position.
+        if (!m_cached && m_frame - m_windowStart > WINDOW_KEEP)
+        {
+            int64_t drop = m_frame - 1 - m_windowStart;
+            m_window.erase(m_window.begin(), m_window.begin() + static_cast<ptrdiff_t>(drop * 2));
+            m_windowStart += drop;
+        }
+        // Mono plays on both sides; of more channels the first two are left and right.
+        uint32_t channels = m_decoder.Channels();
+        for (uint32_t i = 0; i < got; ++i)
+        {
+            const float* in = &m_decodeBuffer[static_cast<size_t>(i) * channels];
+            m_window.push_back(in[0]);
+            m_window.push_back(channels > 1 ? in[1] : in[0]);
+        }
+        if (!m_haveFirstFrame && windowEnd == 0)
+        {
+            m_firstFrame[0] = m_window[0];
+            m_firstFrame[1] = m_window[1];
+            m_haveFirstFrame = true;
+        }
+        windowEnd += got;
+    }
+    return true;
 }
 
-void AudioStream::SetLoop(bool loop, double now)
+const float* AudioStream::Frame(int64_t frame)
 {
-    // The sound may have run out under the old setting.
-    Advance(now);
-    m_loop = loop;
+    if (Fill(frame))
+        return &m_window[static_cast<size_t>(frame - m_windowStart) * 2];
+    if (m_loop && m_haveFirstFrame)
+        return m_firstFrame;
+    return &m_window[m_window.size() - 2];
 }
 
-void AudioStream::SetFrequency(uint32_t frequency, double now)
+void AudioStream::Settle()
 {
-    Advance(now);
-    m_frequency = frequency;
+    while (m_playing && !Fill(m_frame))
+    {
+        if (m_decoder.Failed() || !m_loop || m_passLength == 0)
+        {
+            // The end of a sound that does not loop, a broken stream, or a sound of no length.
+            m_playing = false;
+            m_frame = m_passLength;
+            m_fraction = 0.0;
+            return;
+        }
+        int64_t next = m_frame - m_passLength;
+        double fraction = m_fraction;
+        Rewind();
+        m_frame = next;
+        m_fraction = fraction;
+    }
 }
 
-void AudioStream::Apply3D()
+void AudioStream::Mix(float* mix, uint32_t frames, uint32_t outputRate, float gain)
+{
+    if (!m_playing || outputRate == 0)
+        return;
+    uint32_t rate = m_frequency ? m_frequency : m_decoder.SampleRate();
+    double step = static_cast<double>(rate) * m_effect.pitch / outputRate;
+
+    // The balance of the channel's pan and the 3D direction: the far side fades out.
+    float pan = static_cast<float>(m_pan) / 100.0f + m_effect.pan;
+    pan = pan > 1.0f ? 1.0f : (pan < -1.0f ? -1.0f : pan);
+    float left = gain * m_effect.gain * (pan > 0.0f ? 1.0f - pan : 1.0f);
+    float right = gain * m_effect.gain * (pan < 0.0f ? 1.0f + pan : 1.0f);
+
+    for (uint32_t i = 0; i < frames && m_playing; ++i)
+    {
+        const float* a = Frame(m_frame);
+        float l = a[0];
+        float r = a[1];
+        if (m_fraction > 0.0)
+        {
+            // Frame may move the window: copy the first frame before asking for the second.
+            const float* b = Frame(m_frame + 1);
+            float t = static_cast<float>(m_fraction);
+            l += (b[0] - l) * t;
+            r += (b[1] - r) * t;
+        }
+        mix[2 * i] += l * left;
+        mix[2 * i + 1] += r * right;
+
+        double position = m_fraction + step;
+        double whole = std::floor(position);
+        m_frame += static_cast<int64_t>(whole);
+        m_fraction = position - whole;
+        Settle();
+    }
+}
+
+void AudioStream::Apply3D(const AudioListener& listener, const Audio3DFactors& factors)
 {
     m_appliedAttributes = m_pendingAttributes;
     m_appliedPlacement = m_pendingPlacement;
+    m_effect = m_is3D ? Audio3DModel::Compute(listener, factors, m_appliedAttributes, m_appliedPlacement) : NO_EFFECT;
 }
 
 }

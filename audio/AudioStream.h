@@ -5,42 +5,29 @@
 #include <cstdint>
 #include <vector>
 
+#include "audio/Audio3DModel.h"
 #include "audio/AudioLibrary.h"
+#include "audio/OggVorbisDecoder.h"
 #include "audio/OggVorbisInfo.h"
 
 namespace QyxAudio
 {
 
-// How a 3D channel is heard: BASS_ChannelSet3DAttributes.
-struct Audio3DAttributes
-{
-    int32_t mode;
-    float minDistance;
-    float maxDistance;
-    int32_t insideAngle;  // degrees, 0-360
-    int32_t outsideAngle; // degrees, 0-360
-    int32_t outsideVolume; // 0-100
-};
-
-// Where a 3D channel is: BASS_ChannelSet3DPosition.
-struct Audio3DPlacement
-{
-    Qyx::AudioVector position;
-    Qyx::AudioVector orientation;
-    Qyx::AudioVector velocity;
-};
-
-// One stream of the table: the Ogg Vorbis sound it was made from, its settings, and where its
-// playback is in time. Nothing is decoded or heard; playback is a position that runs with the
-// clock at the rate the frequency setting gives, so a stream is active until its length has
-// passed, or for ever when it loops.
+// One stream of the table: the Ogg Vorbis sound it was made from, its settings, and its
+// playback. Mixing pulls its samples: the decoder runs just ahead of the play position,
+// resampling to the output rate is linear between neighbouring frames, and a loop reads the
+// first frame of the next pass as the neighbour of the last, so the seam is as smooth as the
+// sound itself. A short sound keeps its decoded samples, so that its later passes cost no
+// decoding.
 class AudioStream
 {
 public:
     // Reads from [data, data + size), which stays valid while the stream lives; ownedData is
-    // the block behind it when the stream read its own file.
+    // the block behind it when the stream read its own file. False from Open: the decoder
+    // refused the file.
     AudioStream(uint32_t handle, uint32_t flags, const OggVorbisInfo& info, const uint8_t* data, size_t size,
                 std::vector<uint8_t> ownedData);
+    bool Open();
 
     uint32_t Handle() const { return m_handle; }
     bool Is3D() const { return m_is3D; }
@@ -49,15 +36,16 @@ public:
     const uint8_t* Data() const { return m_data; }
     size_t Size() const { return m_size; }
 
-    // Playback, each at the clock time now.
-    void Play(bool restart, double now);
-    void Stop(double now);
-    bool IsPlaying(double now);
-    // Seconds into the sound.
-    double Position(double now);
-    void SetLoop(bool loop, double now);
+    // False when the sound is broken and cannot play.
+    bool Play(bool restart);
+    void Stop();
+    bool IsPlaying() const { return m_playing; }
+    bool IsBroken() const { return m_decoder.Failed(); }
+    // Seconds into the pass under way.
+    double Position() const;
+    void SetLoop(bool loop) { m_loop = loop; }
     // 0 plays at the file's own rate.
-    void SetFrequency(uint32_t frequency, double now);
+    void SetFrequency(uint32_t frequency) { m_frequency = frequency; }
     uint32_t Frequency() const { return m_frequency; }
 
     int32_t Volume() const { return m_volume; }
@@ -70,11 +58,23 @@ public:
     Audio3DPlacement& PendingPlacement() { return m_pendingPlacement; }
     const Audio3DAttributes& Applied3DAttributes() const { return m_appliedAttributes; }
     const Audio3DPlacement& AppliedPlacement() const { return m_appliedPlacement; }
-    void Apply3D();
+    const Audio3DEffect& Effect() const { return m_effect; }
+    void Apply3D(const AudioListener& listener, const Audio3DFactors& factors);
+
+    // Adds frames stereo frames of this stream at outputRate to mix (interleaved left,
+    // right), scaled by gain; a stream that is not playing adds nothing. Ends the playback
+    // where the sound ends (or breaks).
+    void Mix(float* mix, uint32_t frames, uint32_t outputRate, float gain);
 
 private:
-    // Brings the position up to now and ends a non-looping sound that has run out.
-    void Advance(double now);
+    // Decodes until frame is in the window or the pass has ended; false when it has.
+    bool Fill(int64_t frame);
+    // The stereo frame at index frame of this pass, which Fill has made available; past the
+    // end, the next pass's first frame when looping, else the last frame.
+    const float* Frame(int64_t frame);
+    // After the position moved: wraps a looping sound at its end, ends any other.
+    void Settle();
+    void Rewind();
 
     uint32_t m_handle;
     bool m_is3D;
@@ -83,10 +83,22 @@ private:
     const uint8_t* m_data;
     size_t m_size;
     std::vector<uint8_t> m_ownedData;
+    OggVorbisDecoder m_decoder;
+    bool m_cached; // keeps the whole pass once decoded
 
     bool m_playing;
-    double m_position;
-    double m_time; // clock time the position belongs to
+    int64_t m_frame;   // in the pass, at the file's rate
+    double m_fraction; // between m_frame and the next, 0 to 1
+    // Decoded stereo frames of this pass from m_windowStart on.
+    std::vector<float> m_window;
+    int64_t m_windowStart;
+    bool m_endOfPass;      // the decoder reached the end: m_passLength frames
+    int64_t m_passLength;
+    bool m_complete;       // cached and the whole pass is in the window
+    float m_firstFrame[2]; // the neighbour of the last frame when looping
+    bool m_haveFirstFrame;
+    std::vector<float> m_decodeBuffer;
+
     uint32_t m_frequency;
     int32_t m_volume;
     int32_t m_pan;
@@ -95,6 +107,7 @@ private:
     Audio3DAttributes m_appliedAttributes;
     Audio3DPlacement m_pendingPlacement;
     Audio3DPlacement m_appliedPlacement;
+    Audio3DEffect m_effect;
 };
 
 }

@@ -41,3 +41,61 @@ else()
       INTERFACE_INCLUDE_DIRECTORIES ${QYX_TINYXML_INCLUDE})
   endif()
 endif()
+
+# libogg and libvorbis (decoder and vorbisfile), as qyx::vorbisfile.
+#   windows: built for mingw from Debian's source packages into QYX_THIRDPARTY_DIR
+#   host and fuzz: the same source packages (fetched by scripts/build-thirdparty.sh --sources)
+#            compiled here with the configuration's AddressSanitizer, so that a fault inside
+#            the decoder on a corrupt file shows in the tests as well
+if(WIN32)
+  if(EXISTS ${QYX_THIRDPARTY_DIR}/lib/libvorbisfile.a)
+    add_library(qyx::vorbisfile INTERFACE IMPORTED GLOBAL)
+    target_link_libraries(qyx::vorbisfile INTERFACE
+      ${QYX_THIRDPARTY_DIR}/lib/libvorbisfile.a ${QYX_THIRDPARTY_DIR}/lib/libvorbis.a
+      ${QYX_THIRDPARTY_DIR}/lib/libogg.a)
+    target_include_directories(qyx::vorbisfile INTERFACE ${QYX_THIRDPARTY_DIR}/include)
+  else()
+    message(WARNING "No mingw libogg/libvorbis in ${QYX_THIRDPARTY_DIR}: run scripts/build-thirdparty.sh")
+  endif()
+else()
+  if(DEFINED ENV{VELLMORA_CACHE} AND NOT "$ENV{VELLMORA_CACHE}" STREQUAL "")
+    set(qyx_cache "$ENV{VELLMORA_CACHE}")
+  else()
+    set(qyx_cache "$ENV{HOME}/.cache/vellmora")
+  endif()
+  file(GLOB qyx_ogg_dirs LIST_DIRECTORIES true ${qyx_cache}/work/libogg-*)
+  file(GLOB qyx_vorbis_dirs LIST_DIRECTORIES true ${qyx_cache}/work/libvorbis-*)
+  list(FILTER qyx_ogg_dirs EXCLUDE REGEX "\\.(log|dsc|tar\\..*)$")
+  list(FILTER qyx_vorbis_dirs EXCLUDE REGEX "\\.(log|dsc|tar\\..*)$")
+  set(qyx_ogg_default "")
+  set(qyx_vorbis_default "")
+  if(qyx_ogg_dirs AND qyx_vorbis_dirs)
+    list(GET qyx_ogg_dirs 0 qyx_ogg_default)
+    list(GET qyx_vorbis_dirs 0 qyx_vorbis_default)
+  endif()
+  set(QYX_OGG_SOURCE_DIR "${qyx_ogg_default}" CACHE PATH "libogg source package")
+  set(QYX_VORBIS_SOURCE_DIR "${qyx_vorbis_default}" CACHE PATH "libvorbis source package")
+  if(NOT EXISTS ${QYX_OGG_SOURCE_DIR}/src/framing.c OR NOT EXISTS ${QYX_VORBIS_SOURCE_DIR}/lib/vorbisfile.c)
+    message(FATAL_ERROR "No libogg/libvorbis sources in ${qyx_cache}/work: run scripts/build-thirdparty.sh --sources")
+  endif()
+  set(qyx_vorbis_include ${CMAKE_BINARY_DIR}/thirdparty/include)
+  file(WRITE ${qyx_vorbis_include}/ogg/config_types.h
+    "#ifndef __CONFIG_TYPES_H__\n#define __CONFIG_TYPES_H__\n#include <stdint.h>\n"
+    "typedef int16_t ogg_int16_t;\ntypedef uint16_t ogg_uint16_t;\n"
+    "typedef int32_t ogg_int32_t;\ntypedef uint32_t ogg_uint32_t;\n"
+    "typedef int64_t ogg_int64_t;\ntypedef uint64_t ogg_uint64_t;\n#endif\n")
+  set(qyx_vorbis_sources mdct smallft block envelope window lsp lpc analysis synthesis psy info floor1
+    floor0 res0 mapping0 registry codebook sharedbook lookup bitrate vorbisfile)
+  list(TRANSFORM qyx_vorbis_sources PREPEND ${QYX_VORBIS_SOURCE_DIR}/lib/)
+  list(TRANSFORM qyx_vorbis_sources APPEND .c)
+  add_library(qyx_vorbisfile STATIC EXCLUDE_FROM_ALL
+    ${QYX_OGG_SOURCE_DIR}/src/bitwise.c ${QYX_OGG_SOURCE_DIR}/src/framing.c ${qyx_vorbis_sources})
+  target_include_directories(qyx_vorbisfile SYSTEM PUBLIC
+    ${qyx_vorbis_include} ${QYX_OGG_SOURCE_DIR}/include ${QYX_VORBIS_SOURCE_DIR}/include)
+  target_include_directories(qyx_vorbisfile PRIVATE ${QYX_VORBIS_SOURCE_DIR}/lib)
+  # Their own code, not ours: no warnings, and address checks only (their integer idioms
+  # are not our undefined-behaviour findings).
+  target_compile_options(qyx_vorbisfile PRIVATE -w -O1 -fno-sanitize=undefined)
+  target_link_libraries(qyx_vorbisfile PUBLIC m)
+  add_library(qyx::vorbisfile ALIAS qyx_vorbisfile)
+endif()

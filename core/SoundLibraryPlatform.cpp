@@ -1,7 +1,8 @@
-// The stand-in for builds other than Windows. There is no audio library to carry, so the
+// The stand-in for builds other than Windows. There is no library file to carry, so the
 // "resource" is a short marker; it goes through a real temporary file like the library would,
-// and "loading" that file yields a built-in library that plays nothing. The engine then starts
-// and runs exactly as on a machine with a silent sound device.
+// and "loading" that file yields the audio library linked into the program: the same decoder,
+// mixer and 3D model as the Windows library, on its "No sound output" device. The engine then
+// starts and runs exactly as on a Windows machine without a sound device.
 #ifndef _WIN32
 
 #include "core/SoundLibraryPlatform.h"
@@ -11,7 +12,7 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "audio/AudioLibrary.h"
+#include "audio/AudioExports.h"
 
 namespace Qyx
 {
@@ -19,43 +20,10 @@ namespace Qyx
 namespace
 {
 
-const char SILENT_LIBRARY_IMAGE[] = "Qyx silent audio library";
-const uint32_t SILENT_LIBRARY_SIZE = sizeof(SILENT_LIBRARY_IMAGE);
+const char BUILT_IN_LIBRARY_IMAGE[] = "Qyx built-in audio library";
+const uint32_t BUILT_IN_LIBRARY_SIZE = sizeof(BUILT_IN_LIBRARY_IMAGE);
 
-uint32_t s_nextStream = 1;
-bool s_started = false;
-
-uint32_t SilentGetVersion() { return AUDIO_VERSION; }
-AudioBool SilentInit(int32_t, uint32_t, uint32_t, void*, const void*) { s_started = true; return 1; }
-int32_t SilentGetDevice() { return s_started ? 1 : -1; }
-const char* SilentGetDeviceDescription(int32_t device) { return device == 1 ? "Silent" : nullptr; }
-int32_t SilentErrorGetCode() { return AUDIO_ERROR_NONE; }
-AudioBool SilentSet3DFactors(float, float, float) { return 1; }
-AudioBool SilentApply3D() { return 1; }
-AudioBool SilentSet3DPosition(const AudioVector*, const AudioVector*, const AudioVector*, const AudioVector*)
-{
-    return 1;
-}
-uint32_t SilentStreamCreateFile(AudioBool, const void* file, uint32_t, uint32_t, uint32_t)
-{
-    return file ? s_nextStream++ : 0;
-}
-AudioBool SilentStreamFree(uint32_t) { return 1; }
-AudioBool SilentChannelSetFlags(uint32_t, uint32_t) { return 1; }
-AudioBool SilentChannelSet3DAttributes(uint32_t, int32_t, float, float, int32_t, int32_t, int32_t) { return 1; }
-AudioBool SilentChannelSet3DPosition(uint32_t, const AudioVector*, const AudioVector*, const AudioVector*)
-{
-    return 1;
-}
-AudioBool SilentChannelPlay(uint32_t, AudioBool) { return 1; }
-AudioBool SilentChannelStop(uint32_t) { return 1; }
-// A silent stream has nothing to play, so it is never active.
-uint32_t SilentChannelIsActive(uint32_t) { return AUDIO_INACTIVE; }
-AudioBool SilentChannelSetAttributes(uint32_t, int32_t, int32_t, int32_t) { return 1; }
-AudioBool SilentSetConfig(uint32_t, uint32_t) { return 1; }
-AudioBool SilentFree() { s_started = false; return 1; }
-
-struct SilentSymbol
+struct BuiltInSymbol
 {
     const char* name;
     void* function;
@@ -68,40 +36,40 @@ void* Symbol(F function)
     return reinterpret_cast<void*>(function);
 }
 
-const SilentSymbol* SilentSymbols()
+const BuiltInSymbol* BuiltInSymbols()
 {
-    static const SilentSymbol symbols[] = {
-        {AUDIO_NAME_GET_VERSION, Symbol<AudioGetVersionFunction>(&SilentGetVersion)},
-        {AUDIO_NAME_INIT, Symbol<AudioInitFunction>(&SilentInit)},
-        {AUDIO_NAME_GET_DEVICE, Symbol<AudioGetDeviceFunction>(&SilentGetDevice)},
-        {AUDIO_NAME_GET_DEVICE_DESCRIPTION, Symbol<AudioGetDeviceDescriptionFunction>(&SilentGetDeviceDescription)},
-        {AUDIO_NAME_ERROR_GET_CODE, Symbol<AudioErrorGetCodeFunction>(&SilentErrorGetCode)},
-        {AUDIO_NAME_SET_3D_FACTORS, Symbol<AudioSet3DFactorsFunction>(&SilentSet3DFactors)},
-        {AUDIO_NAME_APPLY_3D, Symbol<AudioApply3DFunction>(&SilentApply3D)},
-        {AUDIO_NAME_SET_3D_POSITION, Symbol<AudioSet3DPositionFunction>(&SilentSet3DPosition)},
-        {AUDIO_NAME_STREAM_CREATE_FILE, Symbol<AudioStreamCreateFileFunction>(&SilentStreamCreateFile)},
-        {AUDIO_NAME_STREAM_FREE, Symbol<AudioStreamFreeFunction>(&SilentStreamFree)},
-        {AUDIO_NAME_CHANNEL_SET_FLAGS, Symbol<AudioChannelSetFlagsFunction>(&SilentChannelSetFlags)},
-        {AUDIO_NAME_CHANNEL_SET_3D_ATTRIBUTES, Symbol<AudioChannelSet3DAttributesFunction>(&SilentChannelSet3DAttributes)},
-        {AUDIO_NAME_CHANNEL_SET_3D_POSITION, Symbol<AudioChannelSet3DPositionFunction>(&SilentChannelSet3DPosition)},
-        {AUDIO_NAME_CHANNEL_PLAY, Symbol<AudioChannelPlayFunction>(&SilentChannelPlay)},
-        {AUDIO_NAME_CHANNEL_STOP, Symbol<AudioChannelStopFunction>(&SilentChannelStop)},
-        {AUDIO_NAME_CHANNEL_IS_ACTIVE, Symbol<AudioChannelIsActiveFunction>(&SilentChannelIsActive)},
-        {AUDIO_NAME_CHANNEL_SET_ATTRIBUTES, Symbol<AudioChannelSetAttributesFunction>(&SilentChannelSetAttributes)},
-        {AUDIO_NAME_SET_CONFIG, Symbol<AudioSetConfigFunction>(&SilentSetConfig)},
-        {AUDIO_NAME_FREE, Symbol<AudioFreeFunction>(&SilentFree)},
+    static const BuiltInSymbol symbols[] = {
+        {AUDIO_NAME_GET_VERSION, Symbol<AudioGetVersionFunction>(&::BASS_GetVersion)},
+        {AUDIO_NAME_INIT, Symbol<AudioInitFunction>(&::BASS_Init)},
+        {AUDIO_NAME_GET_DEVICE, Symbol<AudioGetDeviceFunction>(&::BASS_GetDevice)},
+        {AUDIO_NAME_GET_DEVICE_DESCRIPTION, Symbol<AudioGetDeviceDescriptionFunction>(&::BASS_GetDeviceDescription)},
+        {AUDIO_NAME_ERROR_GET_CODE, Symbol<AudioErrorGetCodeFunction>(&::BASS_ErrorGetCode)},
+        {AUDIO_NAME_SET_3D_FACTORS, Symbol<AudioSet3DFactorsFunction>(&::BASS_Set3DFactors)},
+        {AUDIO_NAME_APPLY_3D, Symbol<AudioApply3DFunction>(&::BASS_Apply3D)},
+        {AUDIO_NAME_SET_3D_POSITION, Symbol<AudioSet3DPositionFunction>(&::BASS_Set3DPosition)},
+        {AUDIO_NAME_STREAM_CREATE_FILE, Symbol<AudioStreamCreateFileFunction>(&::BASS_StreamCreateFile)},
+        {AUDIO_NAME_STREAM_FREE, Symbol<AudioStreamFreeFunction>(&::BASS_StreamFree)},
+        {AUDIO_NAME_CHANNEL_SET_FLAGS, Symbol<AudioChannelSetFlagsFunction>(&::BASS_ChannelSetFlags)},
+        {AUDIO_NAME_CHANNEL_SET_3D_ATTRIBUTES, Symbol<AudioChannelSet3DAttributesFunction>(&::BASS_ChannelSet3DAttributes)},
+        {AUDIO_NAME_CHANNEL_SET_3D_POSITION, Symbol<AudioChannelSet3DPositionFunction>(&::BASS_ChannelSet3DPosition)},
+        {AUDIO_NAME_CHANNEL_PLAY, Symbol<AudioChannelPlayFunction>(&::BASS_ChannelPlay)},
+        {AUDIO_NAME_CHANNEL_STOP, Symbol<AudioChannelStopFunction>(&::BASS_ChannelStop)},
+        {AUDIO_NAME_CHANNEL_IS_ACTIVE, Symbol<AudioChannelIsActiveFunction>(&::BASS_ChannelIsActive)},
+        {AUDIO_NAME_CHANNEL_SET_ATTRIBUTES, Symbol<AudioChannelSetAttributesFunction>(&::BASS_ChannelSetAttributes)},
+        {AUDIO_NAME_SET_CONFIG, Symbol<AudioSetConfigFunction>(&::BASS_SetConfig)},
+        {AUDIO_NAME_FREE, Symbol<AudioFreeFunction>(&::BASS_Free)},
         {nullptr, nullptr},
     };
     return symbols;
 }
 
 // The one "loaded" library; its address is the handle.
-int s_silentLibrary = 0;
+int s_builtInLibrary = 0;
 
 int FindMarker(const uint8_t** data, uint32_t* size)
 {
-    *data = reinterpret_cast<const uint8_t*>(SILENT_LIBRARY_IMAGE);
-    *size = SILENT_LIBRARY_SIZE;
+    *data = reinterpret_cast<const uint8_t*>(BUILT_IN_LIBRARY_IMAGE);
+    *size = BUILT_IN_LIBRARY_SIZE;
     return SOUND_RESOURCE_FOUND;
 }
 
@@ -136,19 +104,19 @@ void* LoadMarker(const char* path)
     std::FILE* file = std::fopen(path, "rb");
     if (!file)
         return nullptr;
-    char bytes[SILENT_LIBRARY_SIZE + 1];
+    char bytes[BUILT_IN_LIBRARY_SIZE + 1];
     size_t read = std::fread(bytes, 1, sizeof(bytes), file);
     std::fclose(file);
-    if (read != SILENT_LIBRARY_SIZE || std::memcmp(bytes, SILENT_LIBRARY_IMAGE, SILENT_LIBRARY_SIZE) != 0)
+    if (read != BUILT_IN_LIBRARY_SIZE || std::memcmp(bytes, BUILT_IN_LIBRARY_IMAGE, BUILT_IN_LIBRARY_SIZE) != 0)
         return nullptr;
-    return &s_silentLibrary;
+    return &s_builtInLibrary;
 }
 
-void* FindSilentSymbol(void* library, const char* name)
+void* FindBuiltInSymbol(void* library, const char* name)
 {
-    if (library != &s_silentLibrary)
+    if (library != &s_builtInLibrary)
         return nullptr;
-    for (const SilentSymbol* symbol = SilentSymbols(); symbol->name; ++symbol)
+    for (const BuiltInSymbol* symbol = BuiltInSymbols(); symbol->name; ++symbol)
     {
         if (std::strcmp(symbol->name, name) == 0)
             return symbol->function;
@@ -158,7 +126,6 @@ void* FindSilentSymbol(void* library, const char* name)
 
 void UnloadMarker(void*)
 {
-    s_started = false;
 }
 
 bool DeleteWholeFile(const char* path)
@@ -167,7 +134,7 @@ bool DeleteWholeFile(const char* path)
 }
 
 const SoundLibraryPlatform SYSTEM_PLATFORM = {
-    &FindMarker, &CreateTemporaryFile, &WriteWholeFile, &LoadMarker, &FindSilentSymbol, &UnloadMarker,
+    &FindMarker, &CreateTemporaryFile, &WriteWholeFile, &LoadMarker, &FindBuiltInSymbol, &UnloadMarker,
     &DeleteWholeFile,
 };
 

@@ -38,7 +38,8 @@ struct SoundLibraryPlatform
 };
 
 // The system's: the Win32 resource, temporary-file and loader calls on Windows; elsewhere a
-// stand-in whose library is a silent built-in one, so that the engine starts without sound.
+// stand-in whose library is the audio library linked into the program, on its "No sound
+// output" device, so that the engine starts and plays as on Windows, silently.
 const SoundLibraryPlatform& GetSystemSoundLibraryPlatform();
 
 }

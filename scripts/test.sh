@@ -55,6 +55,11 @@ if wants windows; then
   section "third-party for mingw"
   bash scripts/build-thirdparty.sh || fail windows "third-party"
 fi
+if wants host || wants fuzz; then
+  # The host and fuzz builds compile the Ogg Vorbis decoder from its Debian sources.
+  section "third-party sources"
+  bash scripts/build-thirdparty.sh --sources || { echo "build-thirdparty.sh --sources failed"; exit 1; }
+fi
 
 # The Wine harness: the display now, the prefix (about 20 s on a new build folder) in the
 # background while the configurations build, the persistent wineserver before the tests.

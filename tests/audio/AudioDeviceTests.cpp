@@ -49,9 +49,9 @@ TEST(AudioDeviceStart, OpensTheOneSilentDevice)
     ManualClock clock;
     AudioDevice device(clock);
     EXPECT_EQ(device.Device(), -1);
-    EXPECT_STREQ(AudioDevice::DeviceDescription(AUDIO_DEFAULT_DEVICE), "No sound output");
-    EXPECT_STREQ(AudioDevice::DeviceDescription(0), "No sound output");
-    EXPECT_STREQ(AudioDevice::DeviceDescription(7), "");
+    EXPECT_STREQ(device.DeviceDescription(AUDIO_DEFAULT_DEVICE), "No sound output");
+    EXPECT_STREQ(device.DeviceDescription(0), "No sound output");
+    EXPECT_STREQ(device.DeviceDescription(7), "");
 
     EXPECT_FALSE(device.Init(3, 44100, AUDIO_INIT_3D, nullptr));
     EXPECT_EQ(device.LastError(), AUDIO_ERROR_DEVICE);
@@ -271,7 +271,7 @@ TEST_F(AudioDeviceTest, RestartWhilePlayingGoesBackToTheBeginning)
     device.PlayChannel(handle, true);  // from 0 again
     clock.now += length - tick;
     EXPECT_TRUE(Active(handle));
-    EXPECT_NEAR(device.FindStream(handle)->Position(clock.now), length - tick, 1e-9);
+    EXPECT_NEAR(device.FindStream(handle)->Position(), length - tick, 1.0 / 44100);
 }
 
 TEST_F(AudioDeviceTest, StopHoldsThePositionForTheNextPlay)
@@ -296,7 +296,7 @@ TEST_F(AudioDeviceTest, ALoopingSoundStaysActive)
     device.PlayChannel(handle, false);
     clock.now += 10 * length + 0.5;
     EXPECT_TRUE(Active(handle));
-    EXPECT_NEAR(device.FindStream(handle)->Position(clock.now), 0.5, 1e-9);
+    EXPECT_NEAR(device.FindStream(handle)->Position(), 0.5, 1.0 / 44100);
 
     // Loop off: the pass under way is the last.
     device.SetChannelFlags(handle, 0);
@@ -332,7 +332,8 @@ TEST_F(AudioDeviceTest, FrequencySetsThePace)
     device.SetChannelAttributes(handle, 0, AUDIO_KEEP, AUDIO_KEEP_PAN);
     clock.now += tick;
     EXPECT_TRUE(Active(handle));
-    clock.now += tick;
+    // Playback moves in whole output frames, so the change of pace lands up to one frame late.
+    clock.now += tick + 1.0 / 44100;
     EXPECT_FALSE(Active(handle));
 }
 

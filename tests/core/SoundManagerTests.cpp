@@ -386,21 +386,23 @@ TEST_F(SoundManagerTest, VolumeIsCappedAt100)
 }
 
 #ifndef _WIN32
-TEST(SoundManagerHostTest, TheEngineStartsWithTheSilentStandIn)
+// Outside Windows the stand-in's library is the audio library itself, on its silent device:
+// it refuses what is not Ogg Vorbis like the Windows library does.
+TEST(SoundManagerHostTest, TheEngineStartsWithTheBuiltInLibrary)
 {
     QyxTest::ScopedLogCapture log;
     ASSERT_EQ(EngineInitialize(), 0);
-    EXPECT_TRUE(log->Contains(LOG_INFO, "Звук инициализирован. Устройство [1] [Silent]"));
+    EXPECT_TRUE(log->Contains(LOG_INFO, "Звук инициализирован. Устройство [0] [No sound output]"));
     EXPECT_TRUE(log->Contains(LOG_INFO, "Менеджер звука инициализирован."));
     std::string file = SoundManager::GetTemporaryFileName();
     EXPECT_NE(file.find("/bas"), std::string::npos);
     EXPECT_TRUE(FileExists(file));
     ASSERT_NE(BASS_StreamCreateFile, nullptr);
     const char bytes[] = "OggS";
-    uint32_t stream = BASS_StreamCreateFile(1, bytes, 0, sizeof(bytes), AUDIO_STREAM_3D);
-    EXPECT_NE(stream, 0u);
-    EXPECT_EQ(BASS_ChannelPlay(stream, 1), 1);
-    EXPECT_EQ(BASS_StreamFree(stream), 1);
+    EXPECT_EQ(BASS_StreamCreateFile(1, bytes, 0, sizeof(bytes), AUDIO_STREAM_3D), 0u);
+    EXPECT_EQ(BASS_ErrorGetCode(), AUDIO_ERROR_FORMAT);
+    EXPECT_EQ(BASS_ChannelPlay(12345, 1), 0);
+    EXPECT_EQ(BASS_ErrorGetCode(), AUDIO_ERROR_HANDLE);
     EXPECT_EQ(SoundManager::SetSoundVolume(80), 1);
 
     ASSERT_EQ(EngineTerminate(), 0);
