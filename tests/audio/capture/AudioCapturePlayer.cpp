@@ -1,0 +1,157 @@
+// Plays an Ogg Vorbis file through the engine's sound manager and checks what Wine's sound
+// output captured of it (tests/audio/capture/capture.sh):
+//   audio_capture_player play FILE.ogg VOLUME STREAM_VOLUME
+//       starts the engine (which loads the audio library from its resource and opens the
+//       default device), plays the file once at the channel volume and the global stream
+//       volume, waits until the channel is no longer active and its last buffers are out,
+//       and stops the engine. Exit code 3 when no sound device opened.
+//   audio_capture_player check CAPTURE.raw EXPECTED.raw GAIN
+//       CAPTURE: 16-bit stereo at 44100 Hz; EXPECTED: the decoder's reference PCM of the file
+//       (oggdec -R), the same layout. The expected samples times GAIN must appear in the
+//       capture, in one piece, each within one step of 16 bits.
+
+#include <windows.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/EngineFunctions.h"
+#include "core/SoundManager.h"
+
+using namespace Qyx;
+
+namespace
+{
+
+std::vector<uint8_t> ReadAll(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<int16_t> ReadSamples(const char* path)
+{
+    std::vector<uint8_t> bytes = ReadAll(path);
+    std::vector<int16_t> samples(bytes.size() / 2);
+    if (!samples.empty())
+        std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+}
+
+int Play(const char* file, int volume, int streamVolume)
+{
+    std::vector<uint8_t> data = ReadAll(file);
+    if (data.empty())
+    {
+        std::printf("no file %s\n", file);
+        return 1;
+    }
+    if (EngineInitialize() != 0 || !BASS_StreamCreateFile)
+    {
+        std::printf("engine start failed\n");
+        return 1;
+    }
+    int device = BASS_GetDevice();
+    std::printf("device %d [%s]\n", device, BASS_GetDeviceDescription(device));
+    int result = 0;
+    if (device != 1)
+    {
+        result = 3;
+    }
+    else
+    {
+        uint32_t stream = BASS_StreamCreateFile(1, data.data(), 0, static_cast<uint32_t>(data.size()), 0);
+        if (!stream)
+        {
+            std::printf("stream refused: %d\n", BASS_ErrorGetCode());
+            result = 1;
+        }
+        else
+        {
+            SoundManager::SetSoundVolume(static_cast<uint32_t>(streamVolume));
+            BASS_ChannelSetAttributes(stream, -1, volume, -101);
+            BASS_ChannelPlay(stream, 0);
+            // The file's length and a generous margin: the test's own limit is the backstop.
+            DWORD start = GetTickCount();
+            while (BASS_ChannelIsActive(stream) == 1 && GetTickCount() - start < 120000)
+                Sleep(10);
+            // The mix is done; what is still queued at the device plays out.
+            Sleep(500);
+            BASS_StreamFree(stream);
+        }
+    }
+    EngineTerminate();
+    return result;
+}
+
+int Check(const char* capturePath, const char* expectedPath, double gain)
+{
+    std::vector<int16_t> capture = ReadSamples(capturePath);
+    std::vector<int16_t> reference = ReadSamples(expectedPath);
+    if (reference.size() < 128 || reference.size() % 2)
+    {
+        std::printf("no reference in %s\n", expectedPath);
+        return 1;
+    }
+    std::vector<int> expected(reference.size());
+    for (size_t i = 0; i < reference.size(); ++i)
+        expected[i] = static_cast<int>(std::lrint(reference[i] * gain));
+    std::printf("capture %zu frames, expected %zu frames\n", capture.size() / 2, expected.size() / 2);
+    if (capture.size() < expected.size())
+        return 1;
+
+    // Where the sound starts: the first frame from which a stretch of it matches.
+    const size_t probe = 256;
+    size_t found = capture.size();
+    for (size_t at = 0; at + expected.size() <= capture.size() && found == capture.size(); at += 2)
+    {
+        bool match = true;
+        for (size_t i = 0; i < probe && match; ++i)
+            match = std::abs(capture[at + i] - expected[i]) <= 1;
+        if (match)
+            found = at;
+    }
+    if (found == capture.size())
+    {
+        std::printf("the expected sound is not in the capture\n");
+        return 1;
+    }
+    size_t worst = 0;
+    int worstDifference = 0;
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        int difference = std::abs(capture[found + i] - expected[i]);
+        if (difference > worstDifference)
+        {
+            worstDifference = difference;
+            worst = i;
+        }
+    }
+    // Silence before and after: the device played nothing else.
+    bool quiet = true;
+    for (size_t i = 0; i < found && quiet; ++i)
+        quiet = capture[i] == 0;
+    for (size_t i = found + expected.size(); i < capture.size() && quiet; ++i)
+        quiet = capture[i] == 0;
+    std::printf("starts at frame %zu; largest difference %d at sample %zu; %s around it\n", found / 2,
+                worstDifference, worst, quiet ? "silence" : "NOT silence");
+    return worstDifference <= 1 && quiet ? 0 : 1;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 5 && std::strcmp(argv[1], "play") == 0)
+        return Play(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+    if (argc == 5 && std::strcmp(argv[1], "check") == 0)
+        return Check(argv[2], argv[3], std::atof(argv[4]));
+    std::printf("usage: audio_capture_player play FILE VOLUME STREAM_VOLUME | check CAPTURE EXPECTED GAIN\n");
+    return 2;
+}
