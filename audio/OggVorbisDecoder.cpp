@@ -31,6 +31,8 @@ size_t ReadMemory(void* buffer, size_t size, size_t count, void* source)
     size_t left = (state->size - state->offset) / size;
     if (wanted > left)
         wanted = left;
+    if (wanted == 0)
+        return 0;
     std::memcpy(buffer, state->data + state->offset, wanted * size);
     state->offset += wanted * size;
     return wanted;

@@ -19,6 +19,9 @@ namespace AudioTest
 const MediaFile MONO = {"mono.ogg", 1, 22050, 33075};
 const MediaFile STEREO = {"stereo.ogg", 2, 44100, 11025};
 const MediaFile NOISE = {"noise.ogg", 1, 8000, 48000};
+const MediaFile STEREO22 = {"stereo22.ogg", 2, 22050, 44100};
+const MediaFile LOOP = {"loop.ogg", 1, 44100, 44100};
+const MediaFile LONG = {"long.ogg", 2, 44100, 882000};
 
 std::string NativePath(const std::string& path)
 {
@@ -47,6 +50,17 @@ std::vector<uint8_t> ReadMedia(const char* name)
 {
     std::ifstream in(MediaPath(name), std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<int16_t> ReadReference(const char* name)
+{
+    std::string raw(name);
+    raw.replace(raw.size() - 4, 4, ".raw");
+    std::vector<uint8_t> bytes = ReadMedia(raw.c_str());
+    std::vector<int16_t> samples(bytes.size() / 2);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    return samples;
 }
 
 std::string ReadText(const std::string& path)

@@ -22,11 +22,16 @@ struct MediaFile
 extern const MediaFile MONO;   // oggenc, 1.5 s at 22050 Hz
 extern const MediaFile STEREO; // sox, 0.25 s at 44100 Hz
 extern const MediaFile NOISE;  // oggenc, 6 s of noise at 8000 Hz, many pages
+extern const MediaFile STEREO22; // oggenc, 2 s of stereo at 22050 Hz
+extern const MediaFile LOOP;     // oggenc, 1 s of mono 44100 Hz: 441 whole periods of 441 Hz
+extern const MediaFile LONG;     // oggenc, 20 s of stereo 44100 Hz, too long to be kept decoded
 
 // A path as this system's file functions take it (Z:\... under Wine).
 std::string NativePath(const std::string& path);
 std::string MediaPath(const char* name);
 std::vector<uint8_t> ReadMedia(const char* name);
+// What Debian's oggdec decodes the file X.ogg to (make-media.sh keeps it as X.raw).
+std::vector<int16_t> ReadReference(const char* name);
 std::string ReadText(const std::string& path);
 std::string TempPath(const std::string& name);
 void SetEnvironment(const char* name, const std::string& value); // "" removes it

@@ -1,0 +1,358 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <algorithm>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "audio/Audio3DModel.h"
+#include "audio/AudioDevice.h"
+#include "tests/audio/AudioTestMedia.h"
+
+using namespace Qyx;
+using namespace QyxAudio;
+using namespace AudioTest;
+
+namespace
+{
+
+const uint32_t RATE = 44100;
+
+// The device's mix as the output would play it; the clock stands still, so only Render moves
+// the streams on.
+class AudioMixerTest : public testing::Test
+{
+protected:
+    AudioMixerTest() : device(clock) {}
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(device.Init(AUDIO_DEFAULT_DEVICE, RATE, AUDIO_INIT_3D, nullptr));
+    }
+
+    uint32_t Create(const MediaFile& file, uint32_t flags)
+    {
+        std::vector<uint8_t>& data = files[file.name];
+        data = ReadMedia(file.name);
+        EXPECT_FALSE(data.empty()) << "missing " << MediaPath(file.name) << " (run the tests through ctest)";
+        uint32_t handle = device.CreateStream(data.data(), 0, static_cast<uint32_t>(data.size()), flags);
+        EXPECT_NE(handle, 0u) << file.name;
+        return handle;
+    }
+
+    // A looping 3D channel of the loop tone at a place, heard from the listener as it stands.
+    uint32_t Place(AudioVector position, float minDistance = 1.0f)
+    {
+        uint32_t handle = Create(LOOP, AUDIO_STREAM_3D | AUDIO_CHANNEL_LOOP);
+        device.SetChannel3DAttributes(handle, AUDIO_3D_NORMAL, minDistance, AUDIO_KEEP_DISTANCE, -1, -1, -1);
+        device.SetChannel3DPosition(handle, &position, nullptr, nullptr);
+        device.Apply3D();
+        return handle;
+    }
+
+    std::vector<int16_t> Render(uint32_t frames)
+    {
+        std::vector<int16_t> samples(static_cast<size_t>(frames) * 2);
+        device.Render(samples.data(), frames);
+        return samples;
+    }
+
+    // Root mean square of one side (0 left, 1 right).
+    static double Rms(const std::vector<int16_t>& samples, int side)
+    {
+        double sum = 0.0;
+        for (size_t i = side; i < samples.size(); i += 2)
+            sum += static_cast<double>(samples[i]) * samples[i];
+        return std::sqrt(sum / (samples.size() / 2));
+    }
+
+    // Loudness of a channel placed somewhere, both sides.
+    std::pair<double, double> Loudness(AudioVector position, float minDistance = 1.0f)
+    {
+        uint32_t handle = Place(position, minDistance);
+        device.PlayChannel(handle, true);
+        std::vector<int16_t> samples = Render(RATE / 4);
+        device.FreeStream(handle);
+        return {Rms(samples, 0), Rms(samples, 1)};
+    }
+
+    ManualClock clock;
+    AudioDevice device;
+    std::map<std::string, std::vector<uint8_t>> files;
+};
+
+}
+
+TEST_F(AudioMixerTest, AChannelToTheRightIsLouderOnTheRight)
+{
+    std::pair<double, double> ahead = Loudness({0, 0, 2});
+    std::pair<double, double> right = Loudness({2, 0, 2});
+    std::pair<double, double> left = Loudness({-2, 0, 2});
+    EXPECT_NEAR(ahead.first, ahead.second, 1.0);
+    EXPECT_GT(right.second, 2 * right.first);
+    EXPECT_GT(right.first, 0.0);
+    EXPECT_GT(left.first, 2 * left.second);
+    // Mirror images.
+    EXPECT_NEAR(right.second, left.first, 1.0);
+    EXPECT_NEAR(right.first, left.second, 1.0);
+
+    // The listener turned round: what was on its right is now on its left.
+    AudioVector back = {0, 0, -1};
+    AudioVector up = {0, 1, 0};
+    device.Set3DPosition(nullptr, nullptr, &back, &up);
+    device.Apply3D();
+    std::pair<double, double> turned = Loudness({2, 0, 2});
+    EXPECT_NEAR(turned.first, right.second, 1.0);
+    EXPECT_NEAR(turned.second, right.first, 1.0);
+}
+
+// The listener's position stays where it was when only its orientation is given.
+TEST_F(AudioMixerTest, TheListenerKeepsItsPositionWhenNoneIsGiven)
+{
+    AudioVector at = {10, 0, 0};
+    AudioVector front = {0, 0, 1};
+    AudioVector up = {0, 1, 0};
+    device.Set3DPosition(&at, nullptr, &front, &up);
+    device.Apply3D();
+    device.Set3DPosition(nullptr, nullptr, &front, &up);
+    device.Apply3D();
+    // Right in front of the listener at (10, 0, 0): in the middle.
+    std::pair<double, double> heard = Loudness({10, 0, 2});
+    EXPECT_NEAR(heard.first, heard.second, 1.0);
+    EXPECT_GT(heard.first, 1000.0);
+}
+
+// Past the minimum distance every doubling of the distance takes the gain down by
+// 2 ^ roll-off factor; nearer than the minimum the channel is at full volume.
+TEST_F(AudioMixerTest, DoublingTheDistanceFollowsTheRollOffCurve)
+{
+    for (float rollOff : {0.5f, 1.0f, 2.0f})
+    {
+        device.Set3DFactors(-1.0f, rollOff, -1.0f);
+        device.Apply3D();
+        double inside = Loudness({0, 0, 1.5f}, 2.0f).first;
+        double atMinimum = Loudness({0, 0, 2.0f}, 2.0f).first;
+        double twice = Loudness({0, 0, 4.0f}, 2.0f).first;
+        double fourTimes = Loudness({0, 0, 8.0f}, 2.0f).first;
+        double step = std::pow(0.5, rollOff);
+        EXPECT_NEAR(inside, atMinimum, 1.0) << rollOff;
+        EXPECT_NEAR(twice / atMinimum, step, 0.01) << rollOff;
+        EXPECT_NEAR(fourTimes / twice, step, 0.01) << rollOff;
+        EXPECT_NEAR(Audio3DModel::DistanceGain(8.0f, 2.0f, 1e9f, rollOff), step * step, 1e-6) << rollOff;
+    }
+    // The engine's factors: roll-off 7, so one doubling is 42 dB down.
+    EXPECT_NEAR(Audio3DModel::DistanceGain(6.0f, 3.0f, 1e9f, 7.0f), 1.0 / 128, 1e-7);
+    // Past the maximum distance the gain stays.
+    EXPECT_FLOAT_EQ(Audio3DModel::DistanceGain(100.0f, 1.0f, 10.0f, 1.0f), 0.1f);
+    // A scene's default minimum distance (the largest float): full volume everywhere.
+    EXPECT_FLOAT_EQ(Audio3DModel::DistanceGain(1e30f, 3.4028235e38f, -1.0f, 7.0f), 1.0f);
+}
+
+TEST_F(AudioMixerTest, VolumeZeroMutesAndTheStreamVolumeScales)
+{
+    uint32_t handle = Create(STEREO, AUDIO_CHANNEL_LOOP);
+    device.PlayChannel(handle, true);
+    std::vector<int16_t> full = Render(RATE / 5);
+
+    struct Case
+    {
+        int32_t volume;
+        uint32_t streamVolume;
+        double gain;
+    };
+    for (const Case& c : {Case{0, 100, 0.0}, Case{100, 0, 0.0}, Case{100, 50, 0.5}, Case{50, 50, 0.25},
+                          Case{20, 100, 0.2}})
+    {
+        device.SetChannelAttributes(handle, AUDIO_KEEP, c.volume, AUDIO_KEEP_PAN);
+        device.SetConfig(AUDIO_CONFIG_STREAM_VOLUME, c.streamVolume);
+        device.PlayChannel(handle, true);
+        std::vector<int16_t> scaled = Render(RATE / 5);
+        int worst = 0;
+        for (size_t i = 0; i < full.size(); ++i)
+            worst = std::max(worst, std::abs(scaled[i] - static_cast<int>(std::lrint(full[i] * c.gain))));
+        EXPECT_LE(worst, 1) << c.volume << " " << c.streamVolume;
+        // A muted channel still plays on in silence.
+        EXPECT_EQ(device.ChannelActivity(handle), AUDIO_PLAYING);
+    }
+}
+
+// Played at the output rate with nothing in its way, a file comes out as the decoder gives it,
+// pass after pass: the loop seam is the file's end meeting its start.
+TEST_F(AudioMixerTest, ALoopRepeatsTheFileExactly)
+{
+    for (const MediaFile* file : {&LOOP, &STEREO, &LONG})
+    {
+        std::vector<int16_t> reference = ReadReference(file->name);
+        ASSERT_FALSE(reference.empty()) << "missing the .raw beside " << MediaPath(file->name);
+        uint32_t handle = Create(*file, AUDIO_CHANNEL_LOOP);
+        device.PlayChannel(handle, true);
+        uint32_t frames = static_cast<uint32_t>(file->sampleCount) * 2 + 1000;
+        std::vector<int16_t> samples = Render(frames);
+        int worst = 0;
+        size_t at = 0;
+        for (uint32_t i = 0; i < frames; ++i)
+        {
+            size_t source = (i % file->sampleCount) * file->channels;
+            for (int side = 0; side < 2; ++side)
+            {
+                int expected = reference[source + (file->channels > 1 ? side : 0)];
+                int difference = std::abs(samples[2 * i + side] - expected);
+                if (difference > worst)
+                {
+                    worst = difference;
+                    at = i;
+                }
+            }
+        }
+        EXPECT_LE(worst, 1) << file->name << " at frame " << at;
+        device.FreeStream(handle);
+    }
+}
+
+// The loop tone is whole periods long, so a smooth seam is no larger a step than any other.
+TEST_F(AudioMixerTest, ALoopingStreamWrapsWithoutAClick)
+{
+    uint32_t handle = Create(LOOP, AUDIO_CHANNEL_LOOP);
+    device.PlayChannel(handle, true);
+    std::vector<int16_t> samples = Render(RATE * 3 / 2);
+    int largest = 0;
+    for (size_t i = 2; i < samples.size(); i += 2)
+    {
+        if (i / 2 < RATE - 50 || i / 2 > RATE + 50)
+            largest = std::max(largest, std::abs(samples[i] - samples[i - 2]));
+    }
+    int seam = 0;
+    for (size_t frame = RATE - 50; frame <= RATE + 50; ++frame)
+        seam = std::max(seam, std::abs(samples[2 * frame] - samples[2 * frame - 2]));
+    EXPECT_GT(largest, 500); // the tone is there
+    EXPECT_LE(seam, largest + 2);
+
+    // Resampled too: the file played at twice its rate wraps as smoothly.
+    device.SetChannelAttributes(handle, 2 * RATE, AUDIO_KEEP, AUDIO_KEEP_PAN);
+    device.PlayChannel(handle, true);
+    samples = Render(RATE);
+    int twice = 0;
+    for (size_t i = 2; i < samples.size(); i += 2)
+        twice = std::max(twice, std::abs(samples[i] - samples[i - 2]));
+    EXPECT_LE(twice, 2 * largest + 4);
+}
+
+TEST_F(AudioMixerTest, StopEndsTheSoundAtOnce)
+{
+    uint32_t handle = Create(LOOP, AUDIO_CHANNEL_LOOP);
+    device.PlayChannel(handle, true);
+    EXPECT_GT(Rms(Render(1000), 0), 100.0);
+    device.StopChannel(handle);
+    EXPECT_EQ(device.ChannelActivity(handle), AUDIO_INACTIVE);
+    for (int16_t sample : Render(1000))
+        ASSERT_EQ(sample, 0);
+    // A freed stream is silent as well.
+    device.PlayChannel(handle, false);
+    EXPECT_GT(Rms(Render(1000), 0), 100.0);
+    device.FreeStream(handle);
+    for (int16_t sample : Render(1000))
+        ASSERT_EQ(sample, 0);
+}
+
+// A file at another rate is resampled: the 440 Hz tone of the 22050 Hz file is 440 Hz at the
+// output; the frequency attribute and the Doppler shift change the pace.
+TEST_F(AudioMixerTest, RateAndPitchSetThePace)
+{
+    auto crossings = [](const std::vector<int16_t>& samples) {
+        int count = 0;
+        for (size_t i = 2; i < samples.size(); i += 2)
+            count += (samples[i - 2] < 0) != (samples[i] < 0);
+        return count / 2; // two crossings a period, over one second
+    };
+    uint32_t mono = Create(MONO, AUDIO_CHANNEL_LOOP);
+    device.PlayChannel(mono, true);
+    EXPECT_NEAR(crossings(Render(RATE)), 440, 2);
+    device.SetChannelAttributes(mono, 2 * 22050, AUDIO_KEEP, AUDIO_KEEP_PAN);
+    EXPECT_NEAR(crossings(Render(RATE)), 880, 2);
+    device.FreeStream(mono);
+
+    // Moving away at a tenth of the speed of sound (units are metres): 343.3 / (343.3 + 34.33).
+    uint32_t moving = Place({0, 0, 1}, 10.0f);
+    AudioVector away = {0, 0, Audio3DModel::SPEED_OF_SOUND / 10};
+    device.SetChannel3DPosition(moving, nullptr, nullptr, &away);
+    device.Apply3D();
+    EXPECT_NEAR(device.FindStream(moving)->Effect().pitch, 1.0 / 1.1, 1e-4);
+    device.PlayChannel(moving, true);
+    EXPECT_NEAR(crossings(Render(RATE)), 441 / 1.1, 2);
+}
+
+// Doppler factor and distance factor scale the shift; mode 2 switches 3D off.
+TEST(Audio3DModelTest, DopplerAndModes)
+{
+    AudioListener listener = {{0, 0, 0}, {0, 0, 0}, {0, 0, 1}, {0, 1, 0}};
+    Audio3DAttributes attributes = {AUDIO_3D_NORMAL, 1.0f, 1e9f, 360, 360, 100};
+    Audio3DPlacement placement = {{0, 0, 10}, {0, 0, 0}, {0, 0, 0}};
+    const float c = Audio3DModel::SPEED_OF_SOUND;
+    struct Case
+    {
+        float sourceSpeed;   // along +z, away from the listener
+        float listenerSpeed; // along +z, towards the channel
+        float distanceFactor;
+        float dopplerFactor;
+        float pitch;
+    };
+    const Case cases[] = {
+        {0, 0, 1, 1, 1.0f},
+        {c / 10, 0, 1, 1, 1.0f / 1.1f},
+        {-c / 10, 0, 1, 1, 1.0f / 0.9f},
+        {0, c / 10, 1, 1, 1.1f},
+        {c / 10, 0, 1, 0, 1.0f},
+        {c / 20, 0, 2, 1, 1.0f / 1.1f},
+        {c / 20, 0, 1, 2, 1.0f / 1.1f},
+    };
+    for (const Case& t : cases)
+    {
+        placement.velocity = {0, 0, t.sourceSpeed};
+        listener.velocity = {0, 0, t.listenerSpeed};
+        Audio3DFactors factors = {t.distanceFactor, 1.0f, t.dopplerFactor};
+        EXPECT_NEAR(Audio3DModel::Compute(listener, factors, attributes, placement).pitch, t.pitch, 1e-5)
+            << t.sourceSpeed << " " << t.listenerSpeed << " " << t.distanceFactor << " " << t.dopplerFactor;
+    }
+    Audio3DFactors factors = {1.0f, 1.0f, 1.0f};
+    placement = {{5, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+    Audio3DEffect normal = Audio3DModel::Compute(listener, factors, attributes, placement);
+    EXPECT_NEAR(normal.gain, 0.2f, 1e-6);
+    EXPECT_NEAR(normal.pan, 1.0f, 1e-6);
+    attributes.mode = AUDIO_3D_OFF;
+    Audio3DEffect off = Audio3DModel::Compute(listener, factors, attributes, placement);
+    EXPECT_EQ(off.gain, 1.0f);
+    EXPECT_EQ(off.pan, 0.0f);
+    // Relative: the position is already in the listener's frame, wherever the listener is.
+    attributes.mode = AUDIO_3D_RELATIVE;
+    listener.position = {100, 0, 0};
+    listener.front = {1, 0, 0};
+    Audio3DEffect relative = Audio3DModel::Compute(listener, factors, attributes, placement);
+    EXPECT_NEAR(relative.gain, 0.2f, 1e-6);
+    EXPECT_NEAR(relative.pan, 1.0f, 1e-6);
+}
+
+// A stream whose sound breaks while playing (a chained file whose second part has another
+// channel count) stops there, cleanly, and refuses to play again.
+TEST_F(AudioMixerTest, AStreamThatBreaksWhilePlayingStops)
+{
+    std::vector<uint8_t> chained = ReadMedia(LOOP.name);
+    std::vector<uint8_t> stereo = ReadMedia(STEREO.name);
+    ASSERT_FALSE(chained.empty() || stereo.empty()) << "missing " << MediaPath(LOOP.name);
+    chained.insert(chained.end(), stereo.begin(), stereo.end());
+    uint32_t handle = device.CreateStream(chained.data(), 0, static_cast<uint32_t>(chained.size()), 0);
+    ASSERT_NE(handle, 0u) << device.LastError();
+    device.PlayChannel(handle, true);
+    std::vector<int16_t> samples = Render(RATE + RATE / 2);
+    EXPECT_EQ(device.ChannelActivity(handle), AUDIO_INACTIVE);
+    EXPECT_TRUE(device.FindStream(handle)->IsBroken());
+    // The first part played, then silence.
+    EXPECT_GT(Rms(std::vector<int16_t>(samples.begin(), samples.begin() + RATE), 0), 1000.0);
+    for (size_t i = 2 * RATE; i < samples.size(); ++i)
+        ASSERT_EQ(samples[i], 0) << i;
+    EXPECT_FALSE(device.PlayChannel(handle, true));
+    EXPECT_EQ(device.LastError(), AUDIO_ERROR_FORMAT);
+    EXPECT_EQ(device.ChannelActivity(handle), AUDIO_INACTIVE);
+}
