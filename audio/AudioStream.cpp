@@ -171,8 +171,35 @@ void AudioStream::Mix(float* mix, uint32_t frames, uint32_t outputRate, float ga
     float left = gain * m_effect.gain * (pan > 0.0f ? 1.0f - pan : 1.0f);
     float right = gain * m_effect.gain * (pan < 0.0f ? 1.0f + pan : 1.0f);
 
-    for (uint32_t i = 0; i < frames && m_playing; ++i)
+    uint32_t i = 0;
+    while (i < frames && m_playing)
     {
+        // The run of frames whose both neighbours are in the window: no decoding, no ends.
+        int64_t last = m_windowStart + static_cast<int64_t>(m_window.size() / 2) - 1;
+        if (m_frame < last)
+        {
+            const float* window = m_window.data();
+            int64_t start = m_windowStart;
+            int64_t frame = m_frame;
+            double fraction = m_fraction;
+            for (; i < frames && frame < last; ++i)
+            {
+                const float* a = window + (frame - start) * 2;
+                float t = static_cast<float>(fraction);
+                mix[2 * i] += (a[0] + (a[2] - a[0]) * t) * left;
+                mix[2 * i + 1] += (a[1] + (a[3] - a[1]) * t) * right;
+                fraction += step;
+                int64_t whole = static_cast<int64_t>(fraction);
+                frame += whole;
+                fraction -= static_cast<double>(whole);
+            }
+            m_frame = frame;
+            m_fraction = fraction;
+            Settle();
+            continue;
+        }
+
+        // At the edge of the window: one frame the careful way.
         const float* a = Frame(m_frame);
         float l = a[0];
         float r = a[1];
@@ -186,6 +213,7 @@ void AudioStream::Mix(float* mix, uint32_t frames, uint32_t outputRate, float ga
         }
         mix[2 * i] += l * left;
         mix[2 * i + 1] += r * right;
+        ++i;
 
         double position = m_fraction + step;
         double whole = std::floor(position);
