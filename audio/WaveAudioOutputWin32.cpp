@@ -115,6 +115,9 @@ bool WaveAudioOutput::Start(AudioOutputSource& source, uint32_t rate)
     m_state = state;
     if (prepared)
         state->thread = CreateThread(nullptr, 0, &FeedThread, state, 0, nullptr);
+    // The device must never wait for the mix: the feeder runs ahead of the program's own work.
+    if (state->thread)
+        SetThreadPriority(state->thread, THREAD_PRIORITY_TIME_CRITICAL);
     if (!state->thread)
     {
         Stop();
