@@ -11,6 +11,13 @@ PostUpdateController::PostUpdateController(const String& name) : Controller(name
 {
 }
 
+PostUpdateController::~PostUpdateController()
+{
+    Renderer* renderer = GlobalRenderer;
+    if (renderer)
+        renderer->RemovePostUpdate(this);
+}
+
 void PostUpdateController::Update(double)
 {
     Renderer* renderer = GlobalRenderer;

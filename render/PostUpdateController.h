@@ -15,6 +15,8 @@ class PostUpdateController : public Controller
 
 public:
     explicit PostUpdateController(const String& name = String());
+    // Leaves the renderer's list, where an enrolled controller would otherwise dangle.
+    ~PostUpdateController() override;
 
     // Enrols with the global renderer when active; the time step is not used.
     void Update(double dt) override;

@@ -143,6 +143,16 @@ void Renderer::AddPostUpdate(PostUpdateController* controller)
         m_postUpdates.AddUnique(controller);
 }
 
+void Renderer::RemovePostUpdate(PostUpdateController* controller)
+{
+    // Emptied, not removed: the frame start may be walking the list.
+    for (int32_t i = 0; i < m_postUpdates.GetCount(); ++i)
+    {
+        if (m_postUpdates[i] == controller)
+            m_postUpdates[i] = nullptr;
+    }
+}
+
 void Renderer::AddSortedDraw(GeometryNode* node, float key)
 {
     SortedDraw draw;

@@ -90,6 +90,9 @@ public:
 
     // Per-frame lists.
     void AddPostUpdate(PostUpdateController* controller);
+    // A controller that goes before the frame start leaves its entry empty (the list holds
+    // no references), so nothing runs a destroyed one.
+    void RemovePostUpdate(PostUpdateController* controller);
     const Array<PostUpdateController*>& GetPostUpdates() const { return m_postUpdates; }
     void AddSortedDraw(GeometryNode* node);
     // Queues a node with a key its caller computed.

@@ -42,10 +42,12 @@ namespace Qyx
     "def c14, -0.1666666667, 0.0083333333, -0.0001984127, 0.0000027557319\n"                      \
     "def c15, -0.000000025052108, 0.00000000016059044, 1.5707963268, 1\n"
 
-// The swayed position of v0 into r5 (w from the input, 1):
+// The swayed position of v0 into r5 (w from the input, 1), with S = (A, B, t):
 //   x' = x + A y sin(0.5077 x + B t - 0.421 z), z' = z + A y cos(1.31415 B t + 0.3 y - 0.6 z).
-#define QYX_SWAY                                                                                   \
-    "mul r0.x, c10.y, c10.z\n"                                                                     \
+// The shadow receivers run the same instructions, so their vertices land exactly where the
+// material put them.
+#define QYX_SWAY_OF(S)                                                                             \
+    "mul r0.x, " S ".y, " S ".z\n"                                                                 \
     "mad r1.x, v0.x, c11.x, r0.x\n"                                                                \
     "mad r1.x, v0.z, -c11.y, r1.x\n"                                                               \
     "mul r1.y, r0.x, c11.z\n"                                                                      \
@@ -63,20 +65,25 @@ namespace Qyx
     "mad r3.xy, r3, r2, c14.x\n"                                                                   \
     "mad r3.xy, r3, r2, c15.w\n"                                                                   \
     "mul r3.xy, r3, r1\n"                                                                          \
-    "mul r4.x, v0.y, c10.x\n"                                                                      \
+    "mul r4.x, v0.y, " S ".x\n"                                                                    \
     "mov r5, v0\n"                                                                                 \
     "mad r5.x, r4.x, r3.x, v0.x\n"                                                                 \
     "mad r5.z, r4.x, r3.y, v0.z\n"
 
+#define QYX_SWAY QYX_SWAY_OF("c10")
+
 // One bone influence K of the skinned position, summed into r3: the bone's rows start at
-// c[8 + 4 floor(index)], the register offsets standing in r1.
-#define QYX_SKIN_INFLUENCE(K, FIRST)                                                               \
+// c[R0 + 4 floor(index)] (R0 to R3 the palette's first four registers), the register
+// offsets standing in r1.
+#define QYX_SKIN_INFLUENCE_AT(K, FIRST, R0, R1, R2, R3)                                            \
     "mova a0.x, r1." K "\n"                                                                        \
-    "mul r2, v0.x, c[a0.x + 8]\n"                                                                  \
-    "mad r2, v0.y, c[a0.x + 9], r2\n"                                                              \
-    "mad r2, v0.z, c[a0.x + 10], r2\n"                                                             \
-    "add r2, r2, c[a0.x + 11]\n"                                                                   \
+    "mul r2, v0.x, c[a0.x + " R0 "]\n"                                                             \
+    "mad r2, v0.y, c[a0.x + " R1 "], r2\n"                                                         \
+    "mad r2, v0.z, c[a0.x + " R2 "], r2\n"                                                         \
+    "add r2, r2, c[a0.x + " R3 "]\n"                                                               \
     FIRST
+
+#define QYX_SKIN_INFLUENCE(K, FIRST) QYX_SKIN_INFLUENCE_AT(K, FIRST, "8", "9", "10", "11")
 
 const char UnlitVS[] =
     "vs_1_1\n"
@@ -176,5 +183,63 @@ const char LightmappedPS[] =
     "tex t1\n"
     "mul r0, t0, v0\n"
     "mul r0, r0, t1\n";
+
+// The shadow receivers: P times c4-c7 into texture coordinate set 1, four components, for
+// the projected shadow-map lookup.
+#define QYX_SHADOW_LOOKUP(P)                                                                       \
+    "mul r7, " P ".x, c4\n"                                                                        \
+    "mad r7, " P ".y, c5, r7\n"                                                                    \
+    "mad r7, " P ".z, c6, r7\n"                                                                    \
+    "add oT1, r7, c7\n"
+
+const char ShadowReceiverVS[] =
+    "vs_1_1\n"
+    "dcl_position v0\n"
+    "mov oD0, c8\n"
+    QYX_CLIP("v0")
+    QYX_SHADOW_LOOKUP("v0");
+
+// The lookup takes the undisplaced position.
+const char ShadowReceiverSwayVS[] =
+    "vs_1_1\n"
+    "dcl_position v0\n"
+    QYX_SWAY_CONSTANTS
+    "mov oD0, c8\n"
+    QYX_SWAY_OF("c9")
+    QYX_CLIP("r5")
+    QYX_SHADOW_LOOKUP("v0");
+
+// The lookup takes the skinned sum with the weight sum as w; the clip position the sum with
+// w = 1, as the skinned material programs place it.
+const char ShadowReceiverSkinnedVS[] =
+    "vs_2_0\n"
+    "def c209, 4, 1, 0, 0\n"
+    "dcl_position v0\n"
+    "dcl_blendweight v1\n"
+    "dcl_blendindices v2\n"
+    "frc r1, v2\n"
+    "add r1, v2, -r1\n"
+    "mul r1, r1, c209.x\n"
+    QYX_SKIN_INFLUENCE_AT("x", "mul r3, r2, v1.x\n", "4", "5", "6", "7")
+    QYX_SKIN_INFLUENCE_AT("y", "mad r3, r2, v1.y, r3\n", "4", "5", "6", "7")
+    QYX_SKIN_INFLUENCE_AT("z", "mad r3, r2, v1.z, r3\n", "4", "5", "6", "7")
+    QYX_SKIN_INFLUENCE_AT("w", "mad r3, r2, v1.w, r3\n", "4", "5", "6", "7")
+    "mul r7, r3.x, c204\n"
+    "mad r7, r3.y, c205, r7\n"
+    "mad r7, r3.z, c206, r7\n"
+    "mad oT1, r3.w, c207, r7\n"
+    "mov r3.w, c209.y\n"
+    "mov oD0, c208\n"
+    QYX_CLIP("r3");
+
+// The red channel of the projected depth comparison (1 where the light sees the pixel)
+// clamped; the diffuse colour times its complement, alpha too, so that the blend mixes the
+// shadow colour in by its alpha only where the light is hidden.
+const char ShadowReceiverPS[] =
+    "ps.1.1\n"
+    "def c0, 1, 0, 0, 0\n"
+    "tex t1\n"
+    "dp3_sat r1, t1, c0\n"
+    "mul r0, v0, 1-r1\n";
 
 }

@@ -29,6 +29,15 @@ extern const char VertexColourPS[];
 extern const char TexturedPS[];
 extern const char LightmappedPS[];
 
+// The shadow-map receivers (not in any table): c0-c3 world x view x projection, c4-c7 world
+// x texture projection, c8 shadow colour, c9 the material's sway constant; skinned: c0-c3
+// view x projection, c4 on the bone palette, c204-c207 texture projection, c208 colour.
+// Their vertex placement is the material programs' instruction for instruction.
+extern const char ShadowReceiverVS[];
+extern const char ShadowReceiverSwayVS[];
+extern const char ShadowReceiverSkinnedVS[];
+extern const char ShadowReceiverPS[];
+
 // The highest bone count the skinned palette holds (c8 to c207).
 const int MAX_SHADER_BONES = 50;
 

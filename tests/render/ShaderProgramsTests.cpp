@@ -358,3 +358,85 @@ TEST(ShaderProgramArithmetic, SkinnedProgramSumsFourWeightedBones)
     runner.input[2].v[2] = 1.0f;
     EXPECT_FLOAT_EQ(RunAt(runner, TexturedSkinnedVS, 1, 1, 10, "oPos", 0), 3.0f);
 }
+
+// The shadow receivers draw with depth equal over what the material drew, so they must place
+// every vertex bit for bit where the material programs do.
+TEST(ShaderProgramArithmetic, ShadowReceiversPlaceVerticesExactlyAsTheMaterials)
+{
+    const float wvp[16] = {1.5f, 0.25f, 0, 0.1f, -0.3f, 2, 0.5f, 0, 0, 0.7f, 1.1f, 1, 3, -2, 7, 9};
+    const float lookup[16] = {0.5f, 0, 0, 0, 0, -0.5f, 0, 0, 0, 0, 1, 0, 0.5f, 0.5f, 0, 1};
+    const float times[] = {0.0f, 0.7f, 33.25f, 1000.5f};
+    const float points[][3] = {{0, 2, 0}, {1.5f, 2, -3}, {-7, 0.5f, 4}, {20, 3, 11}};
+    for (float t : times)
+    {
+        for (const auto& p : points)
+        {
+            struct Pair
+            {
+                const char* material;
+                const char* receiver;
+            };
+            for (const Pair& pair : {Pair{TexturedVS, ShadowReceiverVS}, Pair{TexturedSwayVS, ShadowReceiverSwayVS},
+                                     Pair{UnlitSwayVS, ShadowReceiverSwayVS}})
+            {
+                VertexProgramRunner material = UnlitRunner(wvp, IDENTITY, 0.01f, 2.0f, 0.2f, 1.7f, t);
+                VertexProgramRunner receiver;
+                receiver.SetMatrix(0, wvp);
+                receiver.SetMatrix(4, lookup);
+                receiver.SetConstant(8, 0, 0, 0, 0.5f);
+                // The material's sway constant, as the receiver pass uploads it.
+                receiver.SetConstant(9, 0.2f, 1.7f, t, 1.0f);
+                RunAt(material, pair.material, p[0], p[1], p[2], "oPos", 0);
+                RunAt(receiver, pair.receiver, p[0], p[1], p[2], "oPos", 0);
+                for (int k = 0; k < 4; ++k)
+                    EXPECT_EQ(material.outputs["oPos"].v[k], receiver.outputs["oPos"].v[k])
+                        << pair.receiver << " t " << t << " x " << p[0] << " component " << k;
+                // The lookup takes the undisplaced position: (0.5 x + 0.5, -0.5 y + 0.5, z, 1).
+                EXPECT_FLOAT_EQ(receiver.outputs["oT1"].v[0], 0.5f * p[0] + 0.5f);
+                EXPECT_FLOAT_EQ(receiver.outputs["oT1"].v[1], -0.5f * p[1] + 0.5f);
+                EXPECT_FLOAT_EQ(receiver.outputs["oT1"].v[2], p[2]);
+                EXPECT_FLOAT_EQ(receiver.outputs["oT1"].v[3], 1.0f);
+                EXPECT_FLOAT_EQ(receiver.outputs["oD0"].v[3], 0.5f);
+            }
+        }
+    }
+}
+
+TEST(ShaderProgramArithmetic, SkinnedShadowReceiverMatchesTheSkinnedMaterial)
+{
+    const float vp[16] = {1.5f, 0.25f, 0, 0.1f, -0.3f, 2, 0.5f, 0, 0, 0.7f, 1.1f, 1, 3, -2, 7, 9};
+    const float bone0[16] = {0.8f, 0.6f, 0, 0, -0.6f, 0.8f, 0, 0, 0, 0, 1, 0, 2, 0, -1, 1};
+    const float bone1[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 2, 0.5f, 1};
+    VertexProgramRunner material;
+    material.SetMatrix(0, vp);
+    material.SetMatrix(4, IDENTITY);
+    material.SetMatrix(8, bone0);
+    material.SetMatrix(12, bone1);
+    material.SetConstant(208, 1, 1, 1, 1);
+    material.SetConstant(209, 0.01f, 2.0f, 0, 0);
+    VertexProgramRunner receiver;
+    receiver.SetMatrix(0, vp);
+    receiver.SetMatrix(4, bone0);
+    receiver.SetMatrix(8, bone1);
+    receiver.SetMatrix(204, IDENTITY);
+    receiver.SetConstant(208, 0, 0, 0, 0.5f);
+    // Weights (0.25, 0.5) on bones 0 and 1: the receiver reads them from v1/v2, the material
+    // from v2/v3.
+    for (VertexProgramRunner* runner : {&material, &receiver})
+    {
+        int weights = runner == &material ? 2 : 1;
+        runner->input[weights] = Vec4();
+        runner->input[weights].v[0] = 0.25f;
+        runner->input[weights].v[1] = 0.5f;
+        runner->input[weights + 1] = Vec4();
+        runner->input[weights + 1].v[1] = 1.0f;
+    }
+    RunAt(material, TexturedSkinnedVS, 1.25f, -0.5f, 3, "oPos", 0);
+    RunAt(receiver, ShadowReceiverSkinnedVS, 1.25f, -0.5f, 3, "oPos", 0);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(material.outputs["oPos"].v[k], receiver.outputs["oPos"].v[k]) << k;
+    // The lookup gets the weighted sum with the weight sum as w.
+    float x = 0.25f * (1.25f * 0.8f - 0.5f * -0.6f + 2) + 0.5f * 1.25f;
+    EXPECT_FLOAT_EQ(receiver.outputs["oT1"].v[0], x);
+    EXPECT_FLOAT_EQ(receiver.outputs["oT1"].v[3], 0.75f);
+}

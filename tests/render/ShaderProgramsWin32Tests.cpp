@@ -33,6 +33,10 @@ const Program PROGRAMS[] = {
     {"VertexColourPS", VertexColourPS},
     {"TexturedPS", TexturedPS},
     {"LightmappedPS", LightmappedPS},
+    {"ShadowReceiverVS", ShadowReceiverVS},
+    {"ShadowReceiverSwayVS", ShadowReceiverSwayVS},
+    {"ShadowReceiverSkinnedVS", ShadowReceiverSkinnedVS},
+    {"ShadowReceiverPS", ShadowReceiverPS},
 };
 
 // The assembler's answer and its messages; the version token of the code.
@@ -66,9 +70,8 @@ TEST(ShaderProgramsAssembly, EveryProgramAssembles)
         DWORD version = 0;
         EXPECT_EQ(Assemble(program.text, &version), "") << program.name;
         const bool vertex = std::strstr(program.name, "VS") != nullptr;
-        const DWORD expected = std::strcmp(program.name, "TexturedSkinnedVS") == 0 ? D3DVS_VERSION(2, 0)
-                               : vertex                                          ? D3DVS_VERSION(1, 1)
-                                                                                 : D3DPS_VERSION(1, 1);
+        const bool skinned = std::strstr(program.name, "SkinnedVS") != nullptr;
+        const DWORD expected = skinned ? D3DVS_VERSION(2, 0) : vertex ? D3DVS_VERSION(1, 1) : D3DPS_VERSION(1, 1);
         EXPECT_EQ(version, expected) << program.name;
     }
 }
