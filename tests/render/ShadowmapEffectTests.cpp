@@ -165,6 +165,8 @@ TEST_F(ShadowmapEffectTest, TheDeviceChoosesTheShadowOrTheFallback)
 TEST_F(ShadowmapEffectTest, TheFallbackDrawsTheSubtreeOnce)
 {
     renderer->Caps().depthTextures = false;
+    // Nothing culled: the fixture's camera has no planes of its own.
+    camera->SetPlaneMask(0);
     root->Draw(*renderer);
     EXPECT_EQ(renderer->Count("DrawIndexed"), 1u);
     EXPECT_EQ(renderer->Count("DrawIndexedStreams"), 0u);
