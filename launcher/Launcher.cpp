@@ -27,24 +27,42 @@ std::string Launcher::BuildManagerCommandLine(const std::string& managerPath, bo
     return "\"" + managerPath + "\" " + (restart ? std::string("/c") : arguments);
 }
 
+bool Launcher::IsUsableInstallFolder(const std::string& folder)
+{
+    auto isSeparator = [](char c) { return c == '\\' || c == '/'; };
+    const bool letter = folder.size() >= 3 && ((folder[0] >= 'A' && folder[0] <= 'Z') || (folder[0] >= 'a' && folder[0] <= 'z'));
+    if (letter && folder[1] == ':' && isSeparator(folder[2]))
+        return true;
+    return folder.size() >= 3 && isSeparator(folder[0]) && isSeparator(folder[1]) && !isSeparator(folder[2]);
+}
+
 int32_t Launcher::Run(const char* commandLine, const std::string& arguments)
 {
-    const ManagerPaths paths = ManagerPaths::FromInstallFolder(m_platform.ReadRegistryString(INSTALL_PATH_VALUE));
+    const std::string installFolder = m_platform.ReadRegistryString(INSTALL_PATH_VALUE);
+    // Without it nothing is started: the paths would lead wherever the current drive is.
+    if (!IsUsableInstallFolder(installFolder))
+    {
+        m_platform.ShowMessage(MESSAGE_START_FAILED, MESSAGE_CAPTION, MESSAGE_STOP);
+        return 1;
+    }
+    const ManagerPaths paths = ManagerPaths::FromInstallFolder(installFolder);
 
     uint32_t processNumber = 0;
     const LaunchMode mode = ParseLaunchMode(commandLine, &processNumber);
 
     // The manager asks for a restart when it has fetched an update of itself: it has to be
-    // gone before its executable can be replaced.
-    const bool restart = mode == LAUNCH_RESTART && processNumber != 0;
+    // gone before its executable can be replaced. The launcher's own number is no such request.
+    const bool restart = mode == LAUNCH_RESTART && processNumber != 0 && processNumber != m_platform.GetOwnProcessNumber();
     if (restart)
         m_platform.EndProcess(processNumber);
 
     const std::string managerCommandLine = BuildManagerCommandLine(paths.manager, restart, arguments);
 
-    // A screensaver start must not wait on a copy or a message box.
+    // A screensaver start must not wait on a copy or a message box. Only a restart waits for
+    // the ended manager to let go of its file, and only where the user is about to see the
+    // manager (its settings, or the restarted manager) is a failed copy reported.
     if (mode != LAUNCH_RUN)
-        InstallPendingUpdate(paths);
+        InstallPendingUpdate(paths, restart ? UPDATE_COPY_TRIES : 1, restart || mode == LAUNCH_CONFIGURE);
 
     if (!m_platform.StartProcess(paths.manager, managerCommandLine))
     {
@@ -57,7 +75,7 @@ int32_t Launcher::Run(const char* commandLine, const std::string& arguments)
     return 0;
 }
 
-void Launcher::InstallPendingUpdate(const ManagerPaths& paths)
+void Launcher::InstallPendingUpdate(const ManagerPaths& paths, int32_t tries, bool tellUser)
 {
     ManagerSettings settings;
     if (!settings.Load(paths.settings) || !settings.IsUpdateReady())
@@ -66,16 +84,17 @@ void Launcher::InstallPendingUpdate(const ManagerPaths& paths)
         return;
 
     bool copied = false;
-    for (int32_t i = 0; i < UPDATE_COPY_TRIES && !copied; ++i)
+    for (int32_t i = 0; i < tries && !copied; ++i)
     {
         copied = m_platform.CopyFileOver(paths.update, paths.manager);
-        if (!copied)
+        if (!copied && i + 1 < tries)
             m_platform.Pause(UPDATE_COPY_PAUSE_MS);
     }
     if (!copied)
     {
         // The update stays where it is, so that the next start can install it.
-        m_platform.ShowMessage(MESSAGE_COPY_FAILED, MESSAGE_CAPTION, MESSAGE_PLAIN);
+        if (tellUser)
+            m_platform.ShowMessage(MESSAGE_COPY_FAILED, MESSAGE_CAPTION, MESSAGE_PLAIN);
         return;
     }
     m_platform.RemoveFile(paths.update);

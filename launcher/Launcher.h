@@ -19,8 +19,9 @@ extern const char MESSAGE_CAPTION[];
 extern const char MESSAGE_COPY_FAILED[];
 extern const char MESSAGE_START_FAILED[];
 
-// Tries of the update copy, and the pause after each failed one; the manager may still hold
-// its executable open for a moment after it was asked to end.
+// Tries of the update copy after a restart, and the pause after each failed one: the manager
+// that was just ended may still hold its executable open for a moment. Any other start tries
+// once, so that a copy that keeps failing never holds up a preview or a settings window.
 const int32_t UPDATE_COPY_TRIES = 100;
 const uint32_t UPDATE_COPY_PAUSE_MS = 250;
 
@@ -39,8 +40,14 @@ public:
     // they came.
     static std::string BuildManagerCommandLine(const std::string& managerPath, bool restart, const std::string& arguments);
 
+    // True for a full path, on a drive ("C:\...") or a network share ("\\server\..."). Anything
+    // else would make the manager's paths resolve against the current drive or folder, where
+    // any program may have been put.
+    static bool IsUsableInstallFolder(const std::string& folder);
+
 private:
-    void InstallPendingUpdate(const ManagerPaths& paths);
+    // tries copies at most; a copy that never succeeds is reported only when tellUser is set.
+    void InstallPendingUpdate(const ManagerPaths& paths, int32_t tries, bool tellUser);
 
     LauncherPlatform& m_platform;
 };

@@ -22,6 +22,8 @@ public:
 
     // The text of a registry value named by its full path, or empty on any failure.
     virtual std::string ReadRegistryString(const std::string& path) = 0;
+    // The number of the launcher's own process.
+    virtual uint32_t GetOwnProcessNumber() = 0;
     // Ends the process with this number: up to a second for it to end by itself, then it is
     // terminated. Nothing happens when it cannot be opened.
     virtual void EndProcess(uint32_t processNumber) = 0;

@@ -13,8 +13,8 @@ struct ManagerPaths
     std::string update;
     std::string settings;
 
-    // Appends to the folder text as it is: the folder has no trailing backslash, and an empty
-    // folder gives paths from the root of the current drive.
+    // Appends to the folder text as it is: the folder has no trailing backslash. The launcher
+    // builds them only from a full path (Launcher::IsUsableInstallFolder).
     static ManagerPaths FromInstallFolder(const std::string& installFolder);
 };
 

@@ -27,6 +27,11 @@ std::string Win32LauncherPlatform::ReadRegistryString(const std::string& path)
     return Kestrin::ReadRegistryString(path);
 }
 
+uint32_t Win32LauncherPlatform::GetOwnProcessNumber()
+{
+    return GetCurrentProcessId();
+}
+
 void Win32LauncherPlatform::EndProcess(uint32_t processNumber)
 {
     HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, TRUE, processNumber);

@@ -16,6 +16,7 @@ public:
     Win32LauncherPlatform& operator=(const Win32LauncherPlatform&) = delete;
 
     std::string ReadRegistryString(const std::string& path) override;
+    uint32_t GetOwnProcessNumber() override;
     void EndProcess(uint32_t processNumber) override;
     bool IsRegularFile(const std::string& path) override;
     bool CopyFileOver(const std::string& source, const std::string& target) override;

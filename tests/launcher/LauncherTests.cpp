@@ -37,6 +37,7 @@ public:
         registryPath = path;
         return installFolder;
     }
+    uint32_t GetOwnProcessNumber() override { return ownProcessNumber; }
     void EndProcess(uint32_t processNumber) override { steps.push_back("end " + std::to_string(processNumber)); }
     bool IsRegularFile(const std::string& path) override { return regularFiles.count(path) != 0; }
     bool CopyFileOver(const std::string& source, const std::string& target) override
@@ -59,6 +60,7 @@ public:
     }
 
     std::string installFolder;
+    uint32_t ownProcessNumber = 777;
     std::set<std::string> regularFiles;
     int32_t failingCopies = 0;
     bool startSucceeds = true;
@@ -75,17 +77,21 @@ class LauncherTest : public testing::Test
 protected:
     void SetUp() override
     {
-        // The install folder text gets "\Data\..." appended: on the host the whole tail is one
-        // file name in the temporary folder, on Windows it is real folders.
-        platform.installFolder = QyxTest::MakeTempDir("launcher") + "/install";
-        // A folder of an earlier run may come back under the same name (Wine reuses ids).
-        std::remove(Kestrin::ManagerPaths::FromInstallFolder(platform.installFolder).settings.c_str());
+        // The install folder text gets "\\Data\\..." appended: on the host the whole tail is one
+        // file name in the temporary folder, on Windows it is real folders. The launcher takes
+        // only a full path; on the host the temporary folder passes for a network share ("//").
+        const std::string folder = QyxTest::MakeTempDir("launcher") + "/install";
 #ifdef _WIN32
-        _mkdir(platform.installFolder.c_str());
-        _mkdir((platform.installFolder + "\\Data").c_str());
-        _mkdir((platform.installFolder + "\\Data\\settings").c_str());
+        platform.installFolder = folder;
+        _mkdir(folder.c_str());
+        _mkdir((folder + "\\Data").c_str());
+        _mkdir((folder + "\\Data\\settings").c_str());
+#else
+        platform.installFolder = "/" + folder;
 #endif
         paths = Kestrin::ManagerPaths::FromInstallFolder(platform.installFolder);
+        // A folder of an earlier run may come back under the same name (Wine reuses ids).
+        std::remove(paths.settings.c_str());
     }
 
     void WriteSettings(const std::string& ready)
@@ -122,7 +128,31 @@ TEST_F(LauncherTest, BuildsTheManagerPaths)
     EXPECT_EQ("D:\\Halvex\\Data\\Pellator.exe", Kestrin::ManagerPaths::FromInstallFolder("D:\\Halvex").manager);
     EXPECT_EQ("D:\\Halvex\\Update\\Pellator.exe", Kestrin::ManagerPaths::FromInstallFolder("D:\\Halvex").update);
     EXPECT_EQ("D:\\Halvex\\Data\\settings\\local.xml", Kestrin::ManagerPaths::FromInstallFolder("D:\\Halvex").settings);
-    EXPECT_EQ("\\Data\\Pellator.exe", Kestrin::ManagerPaths::FromInstallFolder("").manager);
+    EXPECT_EQ("\\\\server\\Halvex\\Data\\Pellator.exe", Kestrin::ManagerPaths::FromInstallFolder("\\\\server\\Halvex").manager);
+}
+
+TEST_F(LauncherTest, OnlyAFullPathIsAnInstallFolder)
+{
+    const struct
+    {
+        const char* folder;
+        bool usable;
+    } cases[] = {
+        {"C:\\Program Files\\Halvex", true},
+        {"d:/Halvex", true},
+        {"C:\\", true},
+        {"\\\\server\\share\\Halvex", true},
+        {"", false},
+        {"C:", false},
+        {"C:Halvex", false},
+        {"Halvex", false},
+        {"\\Halvex", false},
+        {"\\\\", false},
+        {"\\\\\\x", false},
+        {"1:\\Halvex", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.usable, Launcher::IsUsableInstallFolder(c.folder)) << c.folder;
 }
 
 TEST_F(LauncherTest, BuildsTheManagerCommandLine)
@@ -215,34 +245,76 @@ TEST_F(LauncherTest, RestartWithoutNumberPassesItsArguments)
     EXPECT_EQ(std::vector<std::string>{Start("/r now")}, platform.steps);
 }
 
-TEST_F(LauncherTest, CopyIsTriedAgainUntilItSucceeds)
+TEST_F(LauncherTest, ARestartTriesTheCopyAgainUntilItSucceeds)
 {
     UpdateWaiting();
     platform.failingCopies = 3;
-    EXPECT_EQ(0, Launcher(platform).Run("kestrin.exe /c", "/c"));
+    EXPECT_EQ(0, Launcher(platform).Run("kestrin.exe /r 4711", "/r 4711"));
     EXPECT_EQ(4, platform.copyTries);
     EXPECT_EQ(std::vector<uint32_t>(3, 250u), platform.pauses);
     EXPECT_TRUE(platform.messages.empty());
-    EXPECT_EQ(Remove(), platform.steps[4]);
-    EXPECT_EQ(Start("/c"), platform.steps[5]);
+    ASSERT_EQ(7u, platform.steps.size());
+    EXPECT_EQ(Remove(), platform.steps[5]);
+    EXPECT_EQ(Start("/c"), platform.steps[6]);
 }
 
-TEST_F(LauncherTest, CopyFailingEveryTimeTellsTheUserAndKeepsTheUpdate)
+// A copy that keeps failing: only a restart waits for the old manager to let go of its file,
+// and only where the user is about to see the manager is the failure reported. The update
+// is kept for the next start in every case, and the old manager starts.
+struct FailingCopyCase
 {
+    const char* arguments;
+    int32_t tries;
+    bool tells;
+    const char* managerArguments;
+};
+
+class LauncherFailingCopyTest : public LauncherTest, public testing::WithParamInterface<FailingCopyCase>
+{
+};
+
+TEST_P(LauncherFailingCopyTest, KeepsTheUpdateAndBlocksOnlyWhereItMust)
+{
+    const FailingCopyCase& c = GetParam();
     UpdateWaiting();
     platform.failingCopies = 1000;
-    EXPECT_EQ(0, Launcher(platform).Run("kestrin.exe /c", "/c"));
-    EXPECT_EQ(100, platform.copyTries);
-    EXPECT_EQ(std::vector<uint32_t>(100, 250u), platform.pauses);
-    ASSERT_EQ(1u, platform.messages.size());
-    EXPECT_EQ("Unable to copy Pellator.exe", platform.messages[0].text);
-    EXPECT_EQ("Halvex Pellator", platform.messages[0].caption);
-    EXPECT_EQ(Kestrin::MESSAGE_PLAIN, platform.messages[0].icon);
-    // The old manager is started, and the update is still there for the next start.
-    const std::vector<std::string> tail(platform.steps.end() - 2, platform.steps.end());
-    EXPECT_EQ((std::vector<std::string>{"message", Start("/c")}), tail);
+    EXPECT_EQ(0, Launcher(platform).Run((std::string("kestrin.exe ") + c.arguments).c_str(), c.arguments));
+    EXPECT_EQ(c.tries, platform.copyTries);
+    // No pause after the last try.
+    EXPECT_EQ(std::vector<uint32_t>(static_cast<size_t>(c.tries - 1), 250u), platform.pauses);
+    if (c.tells)
+    {
+        ASSERT_EQ(1u, platform.messages.size());
+        EXPECT_EQ("Unable to copy Pellator.exe", platform.messages[0].text);
+        EXPECT_EQ("Halvex Pellator", platform.messages[0].caption);
+        EXPECT_EQ(Kestrin::MESSAGE_PLAIN, platform.messages[0].icon);
+    }
+    else
+    {
+        EXPECT_TRUE(platform.messages.empty());
+    }
+    EXPECT_EQ(Start(c.managerArguments), platform.steps.back());
     for (const std::string& step : platform.steps)
         EXPECT_NE(Remove(), step);
+}
+
+const FailingCopyCase FAILING_COPY_CASES[] = {
+    {"/c", 1, true, "/c"},
+    {"", 1, true, ""},
+    {"/p 4242", 1, false, "/p 4242"},
+    {"/t", 1, false, "/t"},
+    {"/a 4242", 1, false, "/a 4242"},
+    {"/r 4711", 100, true, "/c"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Switches, LauncherFailingCopyTest, testing::ValuesIn(FAILING_COPY_CASES));
+
+TEST_F(LauncherTest, ARestartNamingTheLauncherItselfEndsNothing)
+{
+    UpdateWaiting();
+    EXPECT_EQ(0, Launcher(platform).Run("kestrin.exe /r 777", "/r 777"));
+    const std::vector<std::string> expected = {Copy(), Remove(), Start("/r 777")};
+    EXPECT_EQ(expected, platform.steps);
 }
 
 TEST_F(LauncherTest, FailedStartTellsTheUserAndWaitsForNothing)
@@ -260,12 +332,20 @@ TEST_F(LauncherTest, FailedStartTellsTheUserAndWaitsForNothing)
     EXPECT_EQ((std::vector<std::string>{Start("/s"), "message"}), platform.steps);
 }
 
-TEST_F(LauncherTest, EmptyInstallFolderStartsFromTheDriveRoot)
+TEST_F(LauncherTest, WithoutAFullInstallPathNothingStarts)
 {
-    platform.installFolder.clear();
-    platform.startSucceeds = false;
-    EXPECT_EQ(1, Launcher(platform).Run("kestrin.exe", ""));
-    EXPECT_EQ((std::vector<std::string>{"start \\Data\\Pellator.exe | \"\\Data\\Pellator.exe\" ", "message"}), platform.steps);
+    // Each would name a manager on the current drive or in the current folder.
+    for (const char* folder : {"", "Halvex", "\\Halvex", "C:Halvex"})
+    {
+        platform.installFolder = folder;
+        platform.steps.clear();
+        platform.messages.clear();
+        EXPECT_EQ(1, Launcher(platform).Run("kestrin.exe /c", "/c")) << folder;
+        EXPECT_EQ(std::vector<std::string>{"message"}, platform.steps) << folder;
+        ASSERT_EQ(1u, platform.messages.size());
+        EXPECT_EQ(Kestrin::MESSAGE_START_FAILED, platform.messages[0].text);
+        EXPECT_EQ(Kestrin::MESSAGE_STOP, platform.messages[0].icon);
+    }
 }
 
 }

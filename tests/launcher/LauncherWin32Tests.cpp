@@ -348,7 +348,8 @@ TEST_F(LauncherWin32Test, CopyThatKeepsFailingShowsTheMessageAndStartsTheOldMana
     CloseHandle(held);
 
     EXPECT_EQ(0, result);
-    EXPECT_EQ(std::vector<uint32_t>(100, 250u), platform.pauses);
+    // One try: the settings window does not wait on a copy that failed before.
+    EXPECT_TRUE(platform.pauses.empty());
     ASSERT_EQ(1u, platform.messages.size());
     EXPECT_EQ("Unable to copy Pellator.exe", platform.messages[0].text);
     EXPECT_EQ("Halvex Pellator", platform.messages[0].caption);
@@ -357,6 +358,24 @@ TEST_F(LauncherWin32Test, CopyThatKeepsFailingShowsTheMessageAndStartsTheOldMana
     EXPECT_EQ(StartedRecord("/c", "1"), ReadText(started));
     EXPECT_EQ(Manager(1), QyxTest::ReadFileBytes(paths.manager));
     // Kept for the next start.
+    EXPECT_EQ(Manager(2), QyxTest::ReadFileBytes(paths.update));
+}
+
+TEST_F(LauncherWin32Test, APreviewWithAStuckUpdateNeitherWaitsNorAsks)
+{
+    InstallManager(1);
+    PutUpdate(2);
+    WriteSettings("1");
+    HANDLE held = CreateFileA(paths.manager.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    const int32_t result = Run("/p 1234");
+    CloseHandle(held);
+
+    EXPECT_EQ(0, result);
+    EXPECT_TRUE(platform.pauses.empty());
+    EXPECT_TRUE(platform.messages.empty());
+    ASSERT_TRUE(WaitForFile(started));
+    EXPECT_EQ(StartedRecord("/p 1234", "1"), ReadText(started));
     EXPECT_EQ(Manager(2), QyxTest::ReadFileBytes(paths.update));
 }
 
@@ -429,6 +448,76 @@ TEST_F(LauncherWin32Test, RestartOfAProcessThatCannotBeOpenedStillStartsWithConf
     EXPECT_EQ(0, Run("/r 4000000000"));
     ASSERT_TRUE(WaitForFile(started));
     EXPECT_EQ(StartedRecord("/c", "1"), ReadText(started));
+}
+
+TEST_F(LauncherWin32Test, RestartNamingTheLauncherItselfGoesOn)
+{
+    // Before, the launcher waited a second for itself and then ended this test program.
+    InstallManager(1);
+    const std::string arguments = "/r " + std::to_string(GetCurrentProcessId());
+    EXPECT_EQ(0, Run(arguments));
+    ASSERT_TRUE(WaitForFile(started));
+    EXPECT_EQ(StartedRecord(arguments, "1"), ReadText(started));
+}
+
+// A manager planted where an empty or a relative install path would lead: on the root of
+// the current drive, and in the current folder.
+TEST_F(LauncherWin32Test, WithoutAFullInstallPathNoPlantedManagerStarts)
+{
+    char previous[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, previous);
+    const std::string current = MakeFreshDir("launcher-current");
+    ASSERT_TRUE(SetCurrentDirectoryA(current.c_str()));
+    const std::string root = current.substr(0, 3);
+    const bool rootDataExisted = Exists(root + "Data");
+    _mkdir((root + "Data").c_str());
+    _mkdir((current + "\\Halvex").c_str());
+    _mkdir((current + "\\Halvex\\Data").c_str());
+    const std::string planted[] = {root + "Data\\Pellator.exe", current + "\\Halvex\\Data\\Pellator.exe"};
+    for (const std::string& path : planted)
+        ASSERT_TRUE(QyxTest::WriteFileBytes(path, Manager(1)));
+
+    for (const char* folder : {"", "Halvex"})
+    {
+        registry.Set(folder);
+        platform.messages.clear();
+        EXPECT_EQ(1, Run("/c")) << folder;
+        ExpectStartFailedMessage(platform.messages);
+    }
+    registry.Remove();
+    EXPECT_EQ(1, Run("/c"));
+    // Nothing planted ran (a started one writes its record within a moment).
+    Sleep(500);
+    const std::string records[] = {root + "Data\\manager-started.txt", current + "\\Halvex\\Data\\manager-started.txt"};
+    for (const std::string& record : records)
+        EXPECT_FALSE(Exists(record)) << record;
+
+    SetCurrentDirectoryA(previous);
+    for (const std::string& path : planted)
+        DeleteFileA(path.c_str());
+    for (const std::string& record : records)
+        DeleteFileA(record.c_str());
+    if (!rootDataExisted)
+        RemoveDirectoryA((root + "Data").c_str());
+}
+
+// The manager's settings file nested 8000 levels deep (56 KB) is refused unparsed: no update,
+// and the manager starts.
+TEST_F(LauncherWin32Test, ADeeplyNestedSettingsFileIsNoUpdate)
+{
+    InstallManager(1);
+    PutUpdate(2);
+    std::string text = "<Settings><Update><ready>1</ready></Update>";
+    for (int i = 0; i < 8000; ++i)
+        text += "<d>";
+    for (int i = 0; i < 8000; ++i)
+        text += "</d>";
+    text += "</Settings>";
+    ASSERT_TRUE(QyxTest::WriteFileBytes(paths.settings, std::vector<unsigned char>(text.begin(), text.end())));
+    EXPECT_EQ(0, Run("/c"));
+    ASSERT_TRUE(WaitForFile(started));
+    EXPECT_EQ(StartedRecord("/c", "1"), ReadText(started));
+    EXPECT_EQ(Manager(2), QyxTest::ReadFileBytes(paths.update));
 }
 
 // kestrin.exe itself, in the modes that show no message box.

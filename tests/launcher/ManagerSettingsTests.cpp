@@ -89,4 +89,83 @@ TEST(ManagerSettings, ALaterLoadForgetsTheEarlierDocument)
     EXPECT_FALSE(settings.IsUpdateReady());
 }
 
+// A ready flag under depth levels of nesting: <Settings><Update><ready>1</ready></Update>
+// <d><d>...</d></d></Settings>.
+std::string Nested(int32_t depth)
+{
+    std::string text = "<Settings><Update><ready>1</ready></Update>";
+    for (int32_t i = 1; i < depth; ++i)
+        text += "<d>";
+    for (int32_t i = 1; i < depth; ++i)
+        text += "</d>";
+    return text + "</Settings>";
+}
+
+TEST(ManagerSettings, NestingIsCountedAsTheReaderSeesIt)
+{
+    const struct
+    {
+        const char* xml;
+        int32_t nesting;
+    } cases[] = {
+        {"", 0},
+        {"<Settings><Update><ready>1</ready></Update></Settings>", 3},
+        {"<a/><a/><a/>", 0},
+        {"<a><b/><b x='1'/></a>", 1},
+        {"<?xml version=\"1.0\"?><!DOCTYPE a><a><!-- <b><b><b> --><![CDATA[<c><c>]]></a>", 1},
+        // A quoted value may hold what looks like the end of the tag.
+        {"<a x=\"/>\"><b y='>'><c/></b></a>", 2},
+        {"<a><b></b><b><c></c></b></a>", 3},
+        // An unclosed start tag still counts; a stray end tag never goes below zero.
+        {"</x></x><a><b", 2},
+        {"<\xd0\xb0><\xd0\xb1>", 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.nesting, Kestrin::ManagerSettings::MeasureNesting(c.xml)) << c.xml;
+}
+
+TEST(ManagerSettings, TooDeepOrTooLargeIsRefusedBeforeParsing)
+{
+    const int32_t limit = Kestrin::ManagerSettings::MAXIMUM_NESTING;
+    ASSERT_EQ(limit, Kestrin::ManagerSettings::MeasureNesting(Nested(limit)));
+    Kestrin::ManagerSettings settings;
+    EXPECT_TRUE(settings.Parse(Nested(limit)));
+    EXPECT_TRUE(settings.IsUpdateReady());
+    EXPECT_FALSE(settings.Parse(Nested(limit + 1)));
+    EXPECT_FALSE(settings.IsUpdateReady());
+
+    // What overflowed the reader's stack: 8000 levels in a file of 56 KB.
+    const std::string dir = QyxTest::MakeTempDir("launcher-settings");
+    const std::string deep = dir + "/deep.xml";
+    WriteText(deep, Nested(8000));
+    EXPECT_FALSE(settings.Load(deep));
+    EXPECT_FALSE(settings.IsUpdateReady());
+
+    // Padding in a comment: at the limit it loads, one byte more is too much.
+    const std::string ready = "<Settings><Update><ready>1</ready></Update></Settings><!--";
+    const size_t padding = Kestrin::ManagerSettings::MAXIMUM_SIZE - ready.size() - 3;
+    const std::string large = dir + "/large.xml";
+    WriteText(large, ready + std::string(padding, ' ') + "-->");
+    EXPECT_TRUE(settings.Load(large));
+    EXPECT_TRUE(settings.IsUpdateReady());
+    WriteText(large, ready + std::string(padding + 1, ' ') + "-->");
+    EXPECT_FALSE(settings.Load(large));
+    EXPECT_FALSE(settings.IsUpdateReady());
+}
+
+TEST(ManagerSettings, AFileReadsLikeTheReadersOwnLoading)
+{
+    // CR LF line ends, a byte-order mark, and nothing after a NUL.
+    const std::string dir = QyxTest::MakeTempDir("launcher-settings");
+    const std::string path = dir + "/local.xml";
+    WriteText(path, "\xef\xbb\xbf<?xml version=\"1.0\"?>\r\n<Settings>\r<Update>\r\n<ready>\r\n1\r\n</ready></Update></Settings>");
+    Kestrin::ManagerSettings settings;
+    ASSERT_TRUE(settings.Load(path));
+    EXPECT_TRUE(settings.IsUpdateReady());
+    const char afterNul[] = "<Settings><Update><ready>1</ready></Update></Settings>\0<x";
+    WriteText(path, std::string(afterNul, sizeof(afterNul) - 1));
+    ASSERT_TRUE(settings.Load(path));
+    EXPECT_TRUE(settings.IsUpdateReady());
+}
+
 }
