@@ -47,8 +47,11 @@ SceneScreensaver::SceneScreensaver() : controller(nullptr)
 {
 }
 
+const char* const SceneScreensaver::SETTINGS_PICTURE_FILE = "settings.bmp";
+
 SceneScreensaver::~SceneScreensaver()
 {
+    RemoveSettingsPicture();
     fadeEffect = nullptr;
     sceneRoot = nullptr;
 }
@@ -82,11 +85,6 @@ int SceneScreensaver::ReadExtraSettings(RegistryKey)
 int SceneScreensaver::WriteExtraSettings(RegistryKey)
 {
     return 0;
-}
-
-bool SceneScreensaver::OnSettingsDialogMessage(WindowHandle, uint32_t, uintptr_t, intptr_t)
-{
-    return false;
 }
 
 void SceneScreensaver::OnSettingsDialogFilled()

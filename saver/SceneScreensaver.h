@@ -50,7 +50,16 @@ public:
     ScreensaverController* GetController() const { return controller; }
     ColorEffect* GetFadeEffect() const { return fadeEffect; }
 
+    // The configuration dialog's picture, "settings.bmp".
+    static const char* const SETTINGS_PICTURE_FILE;
+
 private:
+    // Paints the picture into the dialog's frame through the temporary file named by the
+    // settings-bitmap path, which the first paint writes.
+    void PaintSettingsPicture(WindowHandle dialog);
+    // Deletes that file at the end of the run.
+    void RemoveSettingsPicture();
+
     Pointer<Object> sceneRoot;
     // The scene keeps it alive.
     ScreensaverController* controller;

@@ -256,7 +256,8 @@ int ScreensaverApplication::RunConfigurationDialog()
     HINSTANCE module = static_cast<HINSTANCE>(instance ? instance : GetModuleHandleA(nullptr));
     INT_PTR result = DialogBoxParamA(module, MAKEINTRESOURCEA(DIALOG_SETTINGS), static_cast<HWND>(hostWindow),
                                      &SettingsDialogProc, 0);
-    return result == 0 ? 1 : 0;
+    // 0: the owner is no window; -1: the dialog could not be made at all.
+    return result == 0 || result == -1 ? 1 : 0;
 }
 
 int ScreensaverApplication::RunPreview()

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 #include <shellapi.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include "render/Renderer.h"
@@ -60,6 +61,12 @@ const ControlText ControlTexts[] = {
 // Item texts this long or longer are not compared.
 const LRESULT LongestComparedText = 200;
 
+// The lower row's top in dialog units, and the window's size in pixels where the template
+// needs no more.
+const LONG LowerRowTop = 238;
+const int FixedWidth = 590;
+const int FixedHeight = 425;
+
 bool IsChecked(HWND dialog, int32_t id)
 {
     return IsDlgButtonChecked(dialog, id) == BST_CHECKED;
@@ -80,9 +87,10 @@ int32_t TrackbarPosition(HWND dialog, int32_t id)
     return static_cast<int32_t>(SendDlgItemMessageA(dialog, id, TBM_GETPOS, 0, 0));
 }
 
+// The z order stays: it is the tab order, and the first tab stop takes the focus.
 void MoveControl(HWND dialog, int32_t id, int x, int y)
 {
-    SetWindowPos(GetDlgItem(dialog, id), HWND_TOP, x, y, 0, 0, SWP_NOSIZE);
+    SetWindowPos(GetDlgItem(dialog, id), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 }
 
 }
@@ -289,10 +297,26 @@ void SettingsDialog::SetTexts(HWND dialog)
 
 void SettingsDialog::LayOut(HWND dialog)
 {
-    MoveControl(dialog, SETTINGS_RESTORE_DEFAULTS, 18, 357);
-    MoveControl(dialog, IDOK, 378, 357);
-    MoveControl(dialog, IDCANCEL, 474, 357);
-    SetWindowPos(dialog, nullptr, 0, 0, 590, 425, SWP_NOMOVE | SWP_NOZORDER);
+    // The lower row moves up to 238 dialog units, each button in its template column. Where
+    // a dialog unit is 1.5 pixels that is (18, 357), (378, 357) and (474, 357), and the
+    // window of 590 x 425 pixels holds the template; elsewhere (Wine's dialog font) the units
+    // are larger, and the window keeps the template's own size so that nothing is cut off.
+    const int32_t lowerRow[] = {SETTINGS_RESTORE_DEFAULTS, IDOK, IDCANCEL};
+    for (int32_t id : lowerRow)
+    {
+        HWND control = GetDlgItem(dialog, id);
+        RECT place = {};
+        GetWindowRect(control, &place);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&place), 2);
+        RECT row = {0, LowerRowTop, 0, LowerRowTop};
+        MapDialogRect(dialog, &row);
+        MoveControl(dialog, id, place.left, row.top);
+    }
+    RECT window = {};
+    GetWindowRect(dialog, &window);
+    const int width = std::max<int>(FixedWidth, window.right - window.left);
+    const int height = std::max<int>(FixedHeight, window.bottom - window.top);
+    SetWindowPos(dialog, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
 }
 
 void SettingsDialog::FillModeList(HWND dialog)

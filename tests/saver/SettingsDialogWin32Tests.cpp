@@ -2,15 +2,22 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <string>
 #include <vector>
+#include "core/CodecManager.h"
+#include "core/EngineFunctions.h"
+#include "core/FileManager.h"
+#include "core/ModuleManager.h"
 #include "render/Renderer.h"
+#include "saver/SceneScreensaver.h"
 #include "saver/ScreensaverProcedures.h"
 #include "saver/SettingsDialog.h"
 #include "tests/saver/DialogDriver.h"
 #include "tests/saver/TestScreensaver.h"
 #include "tests/support/RecordingRenderer.h"
+#include "tests/support/TestSupport.h"
 
 using namespace Qyx;
 using QyxTest::DialogDriver;
@@ -246,19 +253,65 @@ TEST_F(SettingsDialogTest, TheControlsShowTheCurrentSettingsInTheFinalLayout)
         EXPECT_EQ(DialogDriver::ItemText(dialog, SETTINGS_GAMMA_PERCENT), "60%");
         EXPECT_EQ(Selected(dialog), "800x600x16bits");
 
+        PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+}
+
+namespace
+{
+
+RECT InDialog(HWND dialog, HWND control)
+{
+    RECT rect = {};
+    GetWindowRect(control, &rect);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+BOOL CALLBACK CollectControl(HWND control, LPARAM list)
+{
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(control);
+    return TRUE;
+}
+
+}
+
+// Under Wine's dialog font a dialog unit is wider than the 1.5 pixels the fixed window size
+// was made for: the window grows to the template's own size instead of cutting off the
+// picture frame and the About button.
+TEST_F(SettingsDialogTest, EveryControlLiesInsideTheFinalLayout)
+{
+    Run([&](HWND dialog) {
+        RECT client = {};
+        GetClientRect(dialog, &client);
+        std::vector<HWND> controls;
+        EnumChildWindows(dialog, &CollectControl, reinterpret_cast<LPARAM>(&controls));
+        EXPECT_EQ(controls.size(), 26u);
+        for (HWND control : controls)
+        {
+            RECT rect = InDialog(dialog, control);
+            const int id = GetDlgCtrlID(control);
+            EXPECT_GE(rect.left, client.left) << id;
+            EXPECT_GE(rect.top, client.top) << id;
+            EXPECT_LE(rect.right, client.right) << id;
+            EXPECT_LE(rect.bottom, client.bottom) << id;
+        }
         RECT window = {};
         GetWindowRect(dialog, &window);
-        EXPECT_EQ(window.right - window.left, 590);
-        EXPECT_EQ(window.bottom - window.top, 425);
-        const int moved[][3] = {{SETTINGS_RESTORE_DEFAULTS, 18, 357}, {IDOK, 378, 357}, {IDCANCEL, 474, 357}};
-        for (const auto& control : moved)
-        {
-            RECT rect = {};
-            GetWindowRect(GetDlgItem(dialog, control[0]), &rect);
-            MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
-            EXPECT_EQ(rect.left, control[1]) << control[0];
-            EXPECT_EQ(rect.top, control[2]) << control[0];
-        }
+        EXPECT_GE(window.right - window.left, 590);
+        EXPECT_GE(window.bottom - window.top, 425);
+
+        // The lower row: one line below the products box, each button in its column above.
+        RECT products = InDialog(dialog, GetDlgItem(dialog, SETTINGS_PRODUCTS_BOX));
+        RECT restore = InDialog(dialog, GetDlgItem(dialog, SETTINGS_RESTORE_DEFAULTS));
+        RECT ok = InDialog(dialog, GetDlgItem(dialog, IDOK));
+        RECT cancel = InDialog(dialog, GetDlgItem(dialog, IDCANCEL));
+        EXPECT_GT(restore.top, products.bottom);
+        EXPECT_EQ(ok.top, restore.top);
+        EXPECT_EQ(cancel.top, restore.top);
+        EXPECT_EQ(ok.left, InDialog(dialog, GetDlgItem(dialog, SETTINGS_VISIT)).left);
+        EXPECT_EQ(cancel.left, InDialog(dialog, GetDlgItem(dialog, SETTINGS_ABOUT)).left);
+        EXPECT_LT(restore.left, InDialog(dialog, GetDlgItem(dialog, SETTINGS_PRODUCTS)).left);
         PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
     });
 }
@@ -478,6 +531,157 @@ TEST(SettingsDialogItems, TheSelectedModeAndTheTextLookup)
 
 TEST(SettingsDialogItems, OpenUrlGivesTheShellsAnswer)
 {
-    // The shell's answers up to 32 are errors; a missing file is one.
-    EXPECT_LE(SettingsDialog::OpenUrl("C:\\no such folder\\nothing.none"), 32);
+    // The shell's answers up to 32 are errors: a missing file is "file not found".
+    EXPECT_EQ(SettingsDialog::OpenUrl("C:\\no such folder\\nothing.none"), SE_ERR_FNF);
+    // A batch file that does nothing opens: an answer above 32.
+    const std::string script = QyxTest::MakeTempDir("open-url") + "\\nothing.bat";
+    const std::string text = "@exit\r\n";
+    ASSERT_TRUE(QyxTest::WriteFileBytes(script, std::vector<unsigned char>(text.begin(), text.end())));
+    EXPECT_GT(SettingsDialog::OpenUrl(script.c_str()), 32);
+}
+
+TEST(SettingsDialogItems, ADialogThatCannotBeMadeIsAFailedRun)
+{
+    // No dialog 113 in that module: the system answers -1.
+    Pointer<TestScreensaver> saver = new TestScreensaver();
+    saver->mode = MODE_CONFIGURATION;
+    saver->instance = GetModuleHandleA("kernel32.dll");
+    QyxTest::ScopedLogCapture log;
+    EXPECT_EQ(saver->RunSaver(), 1);
+    EXPECT_TRUE(log->ContainsText("Запущен режим конфигурирования."));
+}
+
+// The shipped screensaver's hook, on the engine as the configuration mode starts it: the
+// interface archive attached, so that its picture is found.
+class SceneSettingsDialogTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(EngineInitialize(), 0);
+        const char* const codecs[] = {"BMPImageCodec", "RAR2FileCodec"};
+        for (const char* codec : codecs)
+            ModuleManager::LoadModule(String(codec), nullptr);
+        for (const char* codec : codecs)
+            CodecManager::LoadCodec(String(codec), nullptr);
+        ASSERT_EQ(FileManager::AttachResourceArchive(RESOURCE_CUSTOM_DATA, String("CustomData.rar2"), String()), 0);
+        renderer = new QyxTest::RecordingRenderer();
+        renderer->AddMode(Mode(1024, 768, true, 32, 24));
+        renderer->SetDesktopMode(0);
+        GlobalRenderer = renderer;
+        saver = new SceneScreensaver();
+        ASSERT_EQ(saver->LoadLocalData(), 0);
+        saver->RegistryPath = String(TestKeyPath);
+        SettingsDialog::centringPending = false;
+    }
+    void TearDown() override
+    {
+        saver = nullptr;
+        GlobalRenderer = nullptr;
+        renderer = nullptr;
+        EngineTerminate();
+    }
+
+    INT_PTR Run(std::function<void(HWND)> script)
+    {
+        SceneScreensaver* application = saver;
+        return DialogDriver::Run(DIALOG_SETTINGS, nullptr, &SettingsDialogProc,
+                                 [application] {
+                                     HWND dialog = static_cast<HWND>(application->previewWindow);
+                                     return dialog && IsWindowVisible(dialog) ? dialog : nullptr;
+                                 },
+                                 std::move(script));
+    }
+
+    Pointer<QyxTest::RecordingRenderer> renderer;
+    Pointer<SceneScreensaver> saver;
+};
+
+COLORREF PixelOf(HWND window, int x, int y)
+{
+    HDC dc = GetDC(window);
+    COLORREF colour = GetPixel(dc, x, y);
+    ReleaseDC(window, dc);
+    return colour;
+}
+
+TEST_F(SceneSettingsDialogTest, TheHookAnswersTrueOnlyToTheInitialisation)
+{
+    const struct
+    {
+        UINT message;
+        bool answer;
+    } cases[] = {{WM_INITDIALOG, true}, {WM_PAINT, false}, {WM_NCPAINT, false}, {WM_SETFOCUS, false},
+                 {WM_NOTIFY, false}, {WM_COMMAND, false}, {WM_TIMER, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(saver->OnSettingsDialogMessage(nullptr, c.message, 0, 0), c.answer) << c.message;
+    // Without a dialog nothing was painted, so no picture file was written.
+    EXPECT_STREQ(saver->settingsBitmapPath, "");
+}
+
+TEST_F(SceneSettingsDialogTest, TheFocusGoesToTheFirstControlNotToCancel)
+{
+    // The mode list is the first tab stop; while the desktop's mode is used it is disabled,
+    // and the box after it is.
+    for (bool desktop : {false, true})
+    {
+        saver->settings.UseDesktopSettings = desktop;
+        HWND focus = nullptr;
+        HWND expected = nullptr;
+        LRESULT defaultId = 0;
+        Run([&](HWND dialog) {
+            // Should the dialog have lost the activation to a window of an earlier test,
+            // activating it again restores the focus it had.
+            if (!GetFocus())
+            {
+                SetForegroundWindow(dialog);
+                SetActiveWindow(dialog);
+                DialogDriver::Pump();
+            }
+            focus = GetFocus();
+            expected = GetDlgItem(dialog, desktop ? SETTINGS_USE_DESKTOP : SETTINGS_MODE_LIST);
+            defaultId = SendMessageA(dialog, DM_GETDEFID, 0, 0);
+            PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        });
+        ASSERT_NE(expected, nullptr);
+        EXPECT_EQ(focus, expected) << desktop;
+        EXPECT_EQ(LOWORD(defaultId), IDOK);
+    }
+}
+
+TEST_F(SceneSettingsDialogTest, ThePictureIsPaintedIntoItsFrameThroughOneTemporaryFile)
+{
+    COLORREF band = 0;
+    COLORREF circle = 0;
+    COLORREF outside = 0;
+    std::string path;
+    bool fileDuringRun = false;
+    Run([&](HWND dialog) {
+        InvalidateRect(dialog, nullptr, TRUE);
+        UpdateWindow(dialog);
+        DialogDriver::Pump();
+        HWND frame = GetDlgItem(dialog, SETTINGS_PICTURE);
+        RECT client = {};
+        GetClientRect(frame, &client);
+        // The picture (255 x 273) has a light circle about (128, 120) and a band from row 200
+        // down, whatever the stretch.
+        band = PixelOf(frame, client.right / 2, client.bottom * 240 / 273);
+        circle = PixelOf(frame, client.right * 128 / 255, client.bottom * 120 / 273);
+        outside = PixelOf(dialog, 2, 2);
+        path = saver->settingsBitmapPath;
+        fileDuringRun = GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+        PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_EQ(band, RGB(0x30, 0x40, 0x60));
+    EXPECT_EQ(circle, RGB(0xe0, 0xe0, 0xff));
+    EXPECT_NE(outside, band);
+    char folder[MAX_PATH] = {0};
+    GetTempPathA(MAX_PATH, folder);
+    ASSERT_EQ(path.find(folder), 0u);
+    EXPECT_EQ(path.substr(std::string(folder).size(), 3), "NEW");
+    EXPECT_TRUE(fileDuringRun);
+    // The path stays for the rest of the run; the file goes with the screensaver.
+    EXPECT_EQ(path, saver->settingsBitmapPath);
+    saver = nullptr;
+    EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
 }
