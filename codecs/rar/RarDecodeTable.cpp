@@ -51,18 +51,20 @@ bool RarDecodeTable::Build(const uint8_t* lengths, int32_t count)
     }
     m_count = count;
 
-    // Every 16-bit word of one lookup slot has the same code length when it is at most
-    // LookupBits long: the limits of those lengths are multiples of the slot width.
-    uint32_t length = 1;
-    for (uint32_t slot = 0; slot < (1u << LookupBits); ++slot)
+    // The codes of length L take the 16-bit words from limit[L - 1] to limit[L], one symbol
+    // after another; a code of at most LookupBits bits fills whole lookup slots. The words
+    // beyond the short codes are left to the limits (an entry of 0).
+    std::memset(m_lookup, 0, sizeof(m_lookup));
+    for (uint32_t length = 1; length <= LookupBits; ++length)
     {
-        uint32_t bits = slot << (16 - LookupBits);
-        while (length < 15 && bits >= m_limit[length])
-            ++length;
-        if (length <= LookupBits)
-            m_lookup[slot] = static_cast<uint16_t>((SymbolAt(bits, length) << 4) | length);
-        else
-            m_lookup[slot] = 0;
+        uint32_t span = 1u << (LookupBits - length);
+        uint16_t* slot = m_lookup + (m_limit[length - 1] >> (16 - LookupBits));
+        for (uint32_t i = 0; i < lengthCount[length]; ++i)
+        {
+            uint16_t entry = static_cast<uint16_t>((m_symbols[m_start[length] + i] << 4) | length);
+            for (uint32_t k = 0; k < span; ++k)
+                *slot++ = entry;
+        }
     }
     return true;
 }

@@ -241,45 +241,65 @@ bool DecodeMember(uint8_t* output, uint32_t& produced)
         {
             uint32_t count = s_file.unpackedSize < s_file.packedSize ? s_file.unpackedSize : s_file.packedSize;
             std::memcpy(output, data, count);
+            // A short stored member never shows stale memory.
+            std::memset(output + count, 0, s_file.unpackedSize - count);
             produced = count;
         }
         return true;
     }
     bool continuation = (s_file.flags & FileSolid) != 0;
-    return s_unpack.Unpack(data, s_file.packedSize, s_file.unpackedSize, continuation, output, produced);
+    bool solid = (s_main.flags & MainSolid) != 0;
+    return s_unpack.Unpack(data, s_file.packedSize, s_file.unpackedSize, continuation, solid, output, produced);
+}
+
+enum MemberResult
+{
+    MemberExtracted,
+    MemberFailed,           // this member only
+    MemberBreaksArchive     // no later member of a solid archive can be decoded
+};
+
+// The member the walk stands on. wanted: extracted into a new block, which *output then
+// holds until the caller takes it; otherwise decoded only when the archive is solid.
+MemberResult DecodeCurrent(bool wanted, uint8_t** output, uint32_t* produced)
+{
+    bool solid = (s_main.flags & MainSolid) != 0;
+    if (!wanted)
+    {
+        if (!solid)
+            return MemberExtracted;
+        uint32_t count = 0;
+        return DecodeMember(nullptr, count) ? MemberExtracted : MemberBreaksArchive;
+    }
+    MemberResult broken = solid ? MemberBreaksArchive : MemberFailed;
+    if (!s_file.dataInside || !PlausibleSize())
+        return broken;
+    // Every byte is written before the block is used: the decoder fills it whole or fails.
+    *output = new (std::nothrow) uint8_t[s_file.unpackedSize > 0 ? s_file.unpackedSize : 1];
+    if (!*output)
+        return broken;
+    *produced = 0;
+    uint32_t count = 0;
+    if (!DecodeMember(*output, count))
+        return broken;
+    *produced = count;
+    if (RarCrc32(0, *output, s_file.unpackedSize) != s_file.crc)
+        return MemberFailed;
+    return MemberExtracted;
 }
 
 int32_t Extract(uint8_t** output, uint32_t* produced)
 {
     if (!ArchiveTest() || !s_unpack.Allocate())
         return 0;
-    bool solid = (s_main.flags & MainSolid) != 0;
     for (int32_t index = 0; NextFileBlock(); ++index)
     {
         bool found = s_wantedIndex >= 0 ? index == s_wantedIndex : RarCompareNames(s_wantedName, s_file.name) == 0;
+        MemberResult result = DecodeCurrent(found, output, produced);
         if (found)
-        {
-            if (!s_file.dataInside || !PlausibleSize())
-                return 0;
-            // Zeroed, so a short stored member never shows stale memory.
-            *output = new (std::nothrow) uint8_t[s_file.unpackedSize > 0 ? s_file.unpackedSize : 1]();
-            if (!*output)
-                return 0;
-            *produced = 0;
-        }
-        if (found || solid)
-        {
-            uint32_t count = 0;
-            if (!DecodeMember(found ? *output : nullptr, count))
-                return 0;
-            if (found)
-            {
-                *produced = count;
-                if (RarCrc32(0, *output, s_file.unpackedSize) != s_file.crc)
-                    return 0;
-                return 1;
-            }
-        }
+            return result == MemberExtracted ? 1 : 0;
+        if (result != MemberExtracted)
+            return 0;
         MoveToNextBlock();
     }
     return 0;
@@ -336,17 +356,25 @@ int32_t RarList(RarEntry** list, RarMemoryArchive* archive)
 namespace
 {
 
-// Extraction of the member chosen by s_wantedName or s_wantedIndex.
-int32_t GetWanted(uint8_t** data, uint32_t* size, RarMemoryArchive* archive, const char* password)
+// False when the password does not fit its buffer.
+bool TakePassword(const char* password)
 {
     ClearPassword();
     if (password)
     {
         size_t passwordLength = std::strlen(password);
         if (passwordLength >= sizeof(s_password))
-            return 0;
+            return false;
         std::memcpy(s_password, password, passwordLength);
     }
+    return true;
+}
+
+// Extraction of the member chosen by s_wantedName or s_wantedIndex.
+int32_t GetWanted(uint8_t** data, uint32_t* size, RarMemoryArchive* archive, const char* password)
+{
+    if (!TakePassword(password))
+        return 0;
 
     s_archive = archive;
     uint8_t* output = nullptr;
@@ -396,6 +424,56 @@ int32_t RarGetAt(uint8_t** data, uint32_t* size, int32_t index, RarMemoryArchive
     s_wantedName[0] = 0;
     s_wantedIndex = index;
     return GetWanted(data, size, archive, password);
+}
+
+int32_t RarGetAll(RarMemoryArchive* archive, const char* password, const uint8_t* wanted, int32_t wantedCount,
+                  RarMemberHandler handler, void* context)
+{
+    if (!archive || !handler)
+        return 0;
+    int32_t extracted = 0;
+    s_archive = archive;
+    if (TakePassword(password) && ArchiveTest() && s_unpack.Allocate())
+    {
+        bool solid = (s_main.flags & MainSolid) != 0;
+        bool broken = false;
+        for (int32_t index = 0; NextFileBlock(); ++index)
+        {
+            bool isWanted = wanted && index < wantedCount && wanted[index] != 0;
+            if (broken && !isWanted)
+            {
+                MoveToNextBlock();
+                continue;
+            }
+            // As RarGetAt would: a member of an archive that is not solid never continues
+            // the one before it.
+            if (!solid)
+                s_unpack.Reset();
+            uint8_t* output = nullptr;
+            uint32_t produced = 0;
+            MemberResult result = broken ? MemberBreaksArchive : DecodeCurrent(isWanted, &output, &produced);
+            if (result == MemberBreaksArchive)
+                broken = true;
+            if (isWanted)
+            {
+                if (result == MemberExtracted)
+                {
+                    handler(context, index, output, produced);
+                    ++extracted;
+                }
+                else
+                {
+                    delete[] output;
+                    handler(context, index, nullptr, 0);
+                }
+            }
+            MoveToNextBlock();
+        }
+    }
+    ClearPassword();
+    s_unpack.Free();
+    s_archive = nullptr;
+    return extracted;
 }
 
 void RarFreeData(uint8_t* data)

@@ -34,11 +34,23 @@ int32_t RarList(RarEntry** list, RarMemoryArchive* archive);
 // decrypted, so an encrypted member fails its CRC check.
 int32_t RarGet(uint8_t** data, uint32_t* size, const char* name, RarMemoryArchive* archive, const char* password);
 
-// Frees a block that RarGet gave (delete[]).
 // The same for the member at a place of RarList's listing (0 first): members whose names
 // differ only in letter case or in "_" against a slash are told apart.
 int32_t RarGetAt(uint8_t** data, uint32_t* size, int32_t index, RarMemoryArchive* archive, const char* password);
 
+// Receives one wanted member of RarGetAll: its place in RarList's listing and, when it was
+// extracted and matched its CRC-32, its block as RarGet gives it (the handler owns it);
+// otherwise data is null and size 0.
+typedef void (*RarMemberHandler)(void* context, int32_t index, uint8_t* data, uint32_t size);
+
+// Extracts the members whose places in the listing have a non-zero wanted entry (places at
+// wantedCount and beyond are not wanted) in one walk of the archive, each decoded once; a
+// solid archive is decoded in one pass. Every wanted member gets the result RarGetAt would
+// give it. The count of members extracted.
+int32_t RarGetAll(RarMemoryArchive* archive, const char* password, const uint8_t* wanted, int32_t wantedCount,
+                  RarMemberHandler handler, void* context);
+
+// Frees a block that RarGet gave (delete[]).
 void RarFreeData(uint8_t* data);
 
 // Frees every node of a list and its name.

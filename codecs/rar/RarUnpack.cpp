@@ -14,13 +14,59 @@ namespace
 const RarFixedTables& s_fixed = RAR_FIXED_TABLES;
 static_assert(s_fixed.shortBase[7] == 192, "short distance bases");
 
-// The window must never hold more unflushed bytes than this (longest match and some slack).
-const uint32_t FlushMargin = 270;
+inline uint32_t DecodeSymbol(RarBitInput& input, const RarDecodeTable& table)
+{
+    uint32_t length;
+    uint32_t symbol = table.Decode(input.Peek16(), length);
+    input.Skip(length);
+    return symbol;
+}
+
+// Copies a match whose source lies inside the output. Word copies may write up to fifteen
+// bytes past the match while room allows: later symbols overwrite them.
+inline void CopyMatch(uint8_t* to, uint32_t length, uint32_t distance, uint32_t room)
+{
+    const uint8_t* from = to - distance;
+    if (distance >= 16 && room - length >= 16)
+    {
+        uint8_t* end = to + length;
+        do
+        {
+            uint8_t chunk[16];
+            std::memcpy(chunk, from, 16);
+            std::memcpy(to, chunk, 16);
+            to += 16;
+            from += 16;
+        } while (to < end);
+    }
+    else if (distance >= 8 && room - length >= 8)
+    {
+        uint8_t* end = to + length;
+        do
+        {
+            uint64_t word;
+            std::memcpy(&word, from, 8);
+            std::memcpy(to, &word, 8);
+            to += 8;
+            from += 8;
+        } while (to < end);
+    }
+    else if (distance == 1)
+    {
+        std::memset(to, *from, length);
+    }
+    else
+    {
+        // Overlapping: each byte may be one this copy has just written.
+        for (uint32_t i = 0; i < length; ++i)
+            to[i] = from[i];
+    }
+}
 
 }
 
 RarUnpack::RarUnpack()
-    : m_window(nullptr), m_input(nullptr)
+    : m_window(nullptr), m_scratch(nullptr), m_scratchSize(0)
 {
     Reset();
 }
@@ -34,36 +80,27 @@ bool RarUnpack::Allocate()
 {
     if (!m_window)
         m_window = new (std::nothrow) uint8_t[WindowSize];
-    if (!m_input)
-        m_input = new (std::nothrow) uint8_t[InputSize + InputGuard]();
     Reset();
-    return m_window && m_input;
+    return m_window != nullptr;
 }
 
 void RarUnpack::Free()
 {
     delete[] m_window;
     m_window = nullptr;
-    delete[] m_input;
-    m_input = nullptr;
+    delete[] m_scratch;
+    m_scratch = nullptr;
+    m_scratchSize = 0;
     Reset();
 }
 
 void RarUnpack::Reset()
 {
-    m_inAddr = 0;
-    m_inBit = 0;
-    m_readTop = 0;
-    m_packed = nullptr;
-    m_packedLeft = 0;
-    m_unpackPos = 0;
-    m_writePos = 0;
-    m_remaining = -1;
-    m_total = 0;
+    m_input = RarBitInput();
     m_output = nullptr;
-    m_outputSize = 0;
-    m_produced = 0;
-    m_outputFull = false;
+    m_unpackedSize = 0;
+    m_unpackPos = 0;
+    m_total = 0;
     for (int32_t i = 0; i < 4; ++i)
         m_lastDistances[i] = 0;
     m_ringCounter = 0;
@@ -79,61 +116,14 @@ void RarUnpack::Reset()
     m_channelDelta = 0;
 }
 
-bool RarUnpack::InputOverrun() const
-{
-    return m_inAddr > m_readTop || (m_inAddr == m_readTop && m_inBit > 0);
-}
-
-bool RarUnpack::RefillInput()
-{
-    if (InputOverrun())
-        return false;
-    if (m_packedLeft > 0 && m_inAddr + InputGuard > m_readTop)
-    {
-        uint32_t keep = m_readTop - m_inAddr;
-        std::memmove(m_input, m_input + m_inAddr, keep);
-        uint32_t count = InputSize - keep;
-        if (count > m_packedLeft)
-            count = m_packedLeft;
-        std::memcpy(m_input + keep, m_packed, count);
-        m_packed += count;
-        m_packedLeft -= count;
-        m_readTop = keep + count;
-        m_inAddr = 0;
-        std::memset(m_input + m_readTop, 0, InputGuard);
-    }
-    return true;
-}
-
-inline uint32_t RarUnpack::Peek16() const
-{
-    const uint8_t* at = m_input + m_inAddr;
-    uint32_t value = (static_cast<uint32_t>(at[0]) << 24) | (static_cast<uint32_t>(at[1]) << 16)
-                   | (static_cast<uint32_t>(at[2]) << 8) | static_cast<uint32_t>(at[3]);
-    return ((value << m_inBit) >> 16) & 0xFFFF;
-}
-
-inline void RarUnpack::Skip(uint32_t bits)
-{
-    m_inBit += bits;
-    m_inAddr += m_inBit >> 3;
-    m_inBit &= 7;
-}
-
-inline uint32_t RarUnpack::DecodeSymbol(const RarDecodeTable& table)
-{
-    uint32_t length;
-    uint32_t symbol = table.Decode(Peek16(), length);
-    Skip(length);
-    return symbol;
-}
-
 bool RarUnpack::ReadTables()
 {
     m_tablesValid = false;
-    if (!RefillInput())
+    RarBitInput& input = m_input;
+    input.Refill();
+    if (input.Overrun())
         return false;
-    uint32_t header = Peek16();
+    uint32_t header = input.Peek16();
     uint32_t tableSize;
     if (header & 0x8000)
     {
@@ -141,26 +131,25 @@ bool RarUnpack::ReadTables()
         m_channels = ((header >> 12) & 3) + 1;
         if (m_currentChannel >= m_channels)
             m_currentChannel = 0;
-        Skip(4);
+        input.Skip(4);
         tableSize = AudioCount * m_channels;
     }
     else
     {
         m_audioBlock = false;
-        Skip(2);
+        input.Skip(2);
         tableSize = LzTableSize;
     }
     if (!(header & 0x4000))
         std::memset(m_oldLengths, 0, sizeof(m_oldLengths));
 
-    // Header and bit lengths take 10 bytes, well inside the refilled input and its guard.
     uint8_t bitLengths[BitLengthCount];
     for (int32_t i = 0; i < BitLengthCount; ++i)
     {
-        bitLengths[i] = static_cast<uint8_t>(Peek16() >> 12);
-        Skip(4);
+        input.Refill();
+        bitLengths[i] = static_cast<uint8_t>(input.Take(4));
     }
-    if (InputOverrun() || !m_bitLength.Build(bitLengths, BitLengthCount))
+    if (input.Overrun() || !m_bitLength.Build(bitLengths, BitLengthCount))
         return false;
 
     uint8_t lengths[MaxTableSize];
@@ -168,9 +157,8 @@ bool RarUnpack::ReadTables()
     uint32_t i = 0;
     while (i < tableSize)
     {
-        if (m_inAddr + InputGuard > m_readTop && !RefillInput())
-            return false;
-        uint32_t symbol = DecodeSymbol(m_bitLength);
+        input.Refill();
+        uint32_t symbol = DecodeSymbol(input, m_bitLength);
         if (symbol < 16)
         {
             lengths[i] = static_cast<uint8_t>((m_oldLengths[i] + symbol) & 15);
@@ -181,29 +169,18 @@ bool RarUnpack::ReadTables()
             // Repeats the length before; there is none before the first.
             if (i == 0)
                 return false;
-            uint32_t count = (Peek16() >> 14) + 3;
-            Skip(2);
+            uint32_t count = input.Take(2) + 3;
             for (; count > 0 && i < tableSize; --count, ++i)
                 lengths[i] = lengths[i - 1];
         }
         else
         {
-            uint32_t count;
-            if (symbol == 17)
-            {
-                count = (Peek16() >> 13) + 3;
-                Skip(3);
-            }
-            else
-            {
-                count = (Peek16() >> 9) + 11;
-                Skip(7);
-            }
+            uint32_t count = symbol == 17 ? input.Take(3) + 3 : input.Take(7) + 11;
             for (; count > 0 && i < tableSize; --count, ++i)
                 lengths[i] = 0;
         }
     }
-    if (InputOverrun())
+    if (input.Overrun())
         return false;
 
     if (m_audioBlock)
@@ -225,169 +202,55 @@ bool RarUnpack::ReadTables()
     return true;
 }
 
-void RarUnpack::Flush()
+void RarUnpack::CopyFromWindow(uint32_t length, uint32_t distance)
 {
-    uint32_t count = (m_unpackPos - m_writePos) & WindowMask;
-    if (m_output && count > 0)
+    uint8_t* out = m_output;
+    uint32_t pos = m_unpackPos;
+    // The window position of output byte 0.
+    uint32_t origin = static_cast<uint32_t>(m_total);
+    for (uint32_t i = 0; i < length; ++i, ++pos)
     {
-        if (static_cast<uint64_t>(m_produced) + count > m_outputSize)
-        {
-            m_outputFull = true;
-        }
-        else
-        {
-            uint32_t first = WindowSize - m_writePos;
-            if (first > count)
-                first = count;
-            std::memcpy(m_output + m_produced, m_window + m_writePos, first);
-            std::memcpy(m_output + m_produced + first, m_window, count - first);
-            m_produced += count;
-        }
+        out[pos] = pos >= distance ? out[pos - distance] : m_window[(origin + pos - distance) & WindowMask];
     }
-    m_writePos = m_unpackPos;
 }
 
-bool RarUnpack::Unpack(const uint8_t* packed, uint32_t packedSize, uint32_t unpackedSize, bool solidContinuation,
-                       uint8_t* output, uint32_t& produced)
+RarUnpack::DecodeResult RarUnpack::DecodeLz()
 {
-    produced = 0;
-    if (!m_window || !m_input)
-        return false;
-    if (solidContinuation)
-    {
-        // Nothing before this member was decoded (or its tables were broken).
-        if (!m_tablesValid)
-            return false;
-    }
-    else
-    {
-        Reset();
-    }
-    m_packed = packed;
-    m_packedLeft = packedSize;
-    m_inAddr = 0;
-    m_inBit = 0;
-    m_readTop = 0;
-    m_output = output;
-    m_outputSize = output ? unpackedSize : 0;
-    m_produced = 0;
-    m_outputFull = false;
+    // The hot loop keeps the input and the positions in locals: every store into the output
+    // may alias the members, which would make the compiler reload them each time.
+    RarBitInput input = m_input;
+    uint8_t* const out = m_output;
+    const uint32_t size = m_unpackedSize;
+    const uint64_t before = m_total;
+    uint32_t pos = m_unpackPos;
+    uint32_t lastDistances[4] = {m_lastDistances[0], m_lastDistances[1], m_lastDistances[2], m_lastDistances[3]};
+    uint32_t ringCounter = m_ringCounter;
+    uint32_t lastDistance = m_lastDistance;
+    uint32_t lastLength = m_lastLength;
+    DecodeResult result = DecodeDone;
 
-    RefillInput();
-    if (!solidContinuation && !ReadTables())
-        return false;
-
-    // The hot loop keeps the input and window positions in locals: every store into the
-    // window may alias the members, which would make the compiler reload them each time.
-    uint8_t* const window = m_window;
-    const uint8_t* const input = m_input;
-    uint32_t addr = m_inAddr;
-    uint32_t bit = m_inBit;
-    uint32_t unpack = m_unpackPos;
-    uint32_t writePos = m_writePos;
-    int32_t refillAt = static_cast<int32_t>(m_readTop) - InputGuard;
-    bool audio = m_audioBlock;
-    uint32_t channel = m_currentChannel;
-    uint32_t channels = m_channels;
-    const int64_t startRemaining = static_cast<int64_t>(unpackedSize) - 1;
-    int64_t remaining = startRemaining;
-    const uint64_t totalBase = m_total;
-    bool ok = true;
-
-    auto peek = [&]() -> uint32_t
+    while (pos < size)
     {
-        const uint8_t* at = input + addr;
-        uint32_t value = (static_cast<uint32_t>(at[0]) << 24) | (static_cast<uint32_t>(at[1]) << 16)
-                       | (static_cast<uint32_t>(at[2]) << 8) | static_cast<uint32_t>(at[3]);
-        return ((value << bit) >> 16) & 0xFFFF;
-    };
-    auto skip = [&](uint32_t bits)
-    {
-        bit += bits;
-        addr += bit >> 3;
-        bit &= 7;
-    };
-    auto decode = [&](const RarDecodeTable& table) -> uint32_t
-    {
-        uint32_t length;
-        uint32_t symbol = table.Decode(peek(), length);
-        skip(length);
-        return symbol;
-    };
-    auto extra = [&](uint32_t bits) -> uint32_t
-    {
-        if (bits == 0)
-            return 0;
-        uint32_t value = peek() >> (16 - bits);
-        skip(bits);
-        return value;
-    };
-    auto store = [&]()
-    {
-        m_inAddr = addr;
-        m_inBit = bit;
-        m_unpackPos = unpack;
-        m_currentChannel = channel;
-    };
-    auto load = [&]()
-    {
-        addr = m_inAddr;
-        bit = m_inBit;
-        refillAt = static_cast<int32_t>(m_readTop) - InputGuard;
-        audio = m_audioBlock;
-        channel = m_currentChannel;
-        channels = m_channels;
-    };
-
-    while (remaining >= 0)
-    {
-        unpack &= WindowMask;
-        if (static_cast<int32_t>(addr) > refillAt)
+        input.Refill();
+        if (input.Overrun())
         {
-            store();
-            if (!RefillInput())
-            {
-                ok = false;
-                break;
-            }
-            load();
+            result = DecodeFailed;
+            break;
         }
-        if (((writePos - unpack) & WindowMask) < FlushMargin && writePos != unpack)
-        {
-            store();
-            Flush();
-            writePos = m_writePos;
-            if (m_outputFull)
-                break;
-        }
-
-        if (audio)
-        {
-            uint32_t symbol = decode(m_audio[channel]);
-            if (symbol == 256)
-            {
-                store();
-                if (!ReadTables())
-                {
-                    ok = false;
-                    break;
-                }
-                load();
-                continue;
-            }
-            window[unpack++] = m_audioChannel[channel].Decode(symbol, m_channelDelta);
-            if (++channel >= channels)
-                channel = 0;
-            --remaining;
-            continue;
-        }
-
-        uint32_t symbol = decode(m_main);
+        uint32_t symbol = DecodeSymbol(input, m_main);
         if (symbol < 256)
         {
-            window[unpack++] = static_cast<uint8_t>(symbol);
-            --remaining;
-            continue;
+            out[pos++] = static_cast<uint8_t>(symbol);
+            // Literals come in runs: the bits left after one still hold the next symbol.
+            if (pos >= size)
+                break;
+            symbol = DecodeSymbol(input, m_main);
+            if (symbol < 256)
+            {
+                out[pos++] = static_cast<uint8_t>(symbol);
+                continue;
+            }
+            input.Refill();
         }
 
         uint32_t length;
@@ -395,9 +258,9 @@ bool RarUnpack::Unpack(const uint8_t* packed, uint32_t packedSize, uint32_t unpa
         if (symbol >= 270)
         {
             symbol -= 270;
-            length = s_fixed.lengthBase[symbol] + 3 + extra(s_fixed.lengthBits[symbol]);
-            uint32_t slot = decode(m_distance);
-            distance = s_fixed.distanceBase[slot] + 1 + extra(s_fixed.distanceBits[slot]);
+            length = s_fixed.lengthBase[symbol] + 3 + input.Take(s_fixed.lengthBits[symbol]);
+            uint32_t slot = DecodeSymbol(input, m_distance);
+            distance = s_fixed.distanceBase[slot] + 1 + input.Take(s_fixed.distanceBits[slot]);
             if (distance >= 0x2000)
             {
                 ++length;
@@ -407,25 +270,19 @@ bool RarUnpack::Unpack(const uint8_t* packed, uint32_t packedSize, uint32_t unpa
         }
         else if (symbol == 269)
         {
-            store();
-            if (!ReadTables())
-            {
-                ok = false;
-                break;
-            }
-            load();
-            continue;
+            result = DecodeTablesRead;
+            break;
         }
         else if (symbol == 256)
         {
-            length = m_lastLength;
-            distance = m_lastDistance;
+            length = lastLength;
+            distance = lastDistance;
         }
         else if (symbol < 261)
         {
-            distance = m_lastDistances[(m_ringCounter - (symbol - 256)) & 3];
-            uint32_t slot = decode(m_repeat);
-            length = s_fixed.lengthBase[slot] + 2 + extra(s_fixed.lengthBits[slot]);
+            distance = lastDistances[(ringCounter - (symbol - 256)) & 3];
+            uint32_t slot = DecodeSymbol(input, m_repeat);
+            length = s_fixed.lengthBase[slot] + 2 + input.Take(s_fixed.lengthBits[slot]);
             if (distance >= 0x101)
             {
                 ++length;
@@ -440,101 +297,171 @@ bool RarUnpack::Unpack(const uint8_t* packed, uint32_t packedSize, uint32_t unpa
         else
         {
             symbol -= 261;
-            distance = s_fixed.shortBase[symbol] + 1 + extra(s_fixed.shortBits[symbol]);
+            distance = s_fixed.shortBase[symbol] + 1 + input.Take(s_fixed.shortBits[symbol]);
             length = 2;
         }
 
-        m_lastDistances[m_ringCounter & 3] = distance;
-        ++m_ringCounter;
-        m_lastDistance = distance;
-        m_lastLength = length;
+        lastDistances[ringCounter & 3] = distance;
+        ++ringCounter;
+        lastDistance = distance;
+        lastLength = length;
         if (length == 0)
             continue;
 
-        // A match may only reach back over bytes this dictionary really holds.
-        uint64_t held = totalBase + static_cast<uint64_t>(startRemaining - remaining);
-        if (distance == 0 || distance > held)
+        // A match may only reach back over bytes this dictionary really holds, and may not
+        // run past the member's size.
+        uint32_t room = size - pos;
+        if (distance == 0 || distance > before + pos || length > room)
         {
-            ok = false;
+            result = DecodeFailed;
             break;
         }
-        remaining -= length;
-
-        uint32_t source = (unpack - distance) & WindowMask;
-        if (source + length <= WindowSize && unpack + length <= WindowSize)
+        if (distance <= pos)
         {
-            uint8_t* to = window + unpack;
-            const uint8_t* from = window + source;
-            if (source > unpack)
-            {
-                // Only the longest distances wrap this way; the source runs ahead.
-                std::memmove(to, from, length);
-            }
-            else if (distance >= 8)
-            {
-                uint32_t left = length;
-                while (left >= 8)
-                {
-                    std::memcpy(to, from, 8);
-                    to += 8;
-                    from += 8;
-                    left -= 8;
-                }
-                while (left > 0)
-                {
-                    *to++ = *from++;
-                    --left;
-                }
-            }
-            else
-            {
-                for (uint32_t i = 0; i < length; ++i)
-                    to[i] = from[i];
-            }
-            unpack += length;
+            CopyMatch(out + pos, length, distance, room);
         }
         else
         {
-            for (uint32_t i = 0; i < length; ++i)
-            {
-                window[unpack] = window[source];
-                unpack = (unpack + 1) & WindowMask;
-                source = (source + 1) & WindowMask;
-            }
+            m_unpackPos = pos;
+            CopyFromWindow(length, distance);
+        }
+        pos += length;
+    }
+    m_input = input;
+    m_unpackPos = pos;
+    for (int32_t i = 0; i < 4; ++i)
+        m_lastDistances[i] = lastDistances[i];
+    m_ringCounter = ringCounter;
+    m_lastDistance = lastDistance;
+    m_lastLength = lastLength;
+    return result;
+}
+
+RarUnpack::DecodeResult RarUnpack::DecodeAudio()
+{
+    RarBitInput input = m_input;
+    uint8_t* const out = m_output;
+    const uint32_t size = m_unpackedSize;
+    uint32_t pos = m_unpackPos;
+    uint32_t channel = m_currentChannel;
+    const uint32_t channels = m_channels;
+    DecodeResult result = DecodeDone;
+
+    while (pos < size)
+    {
+        input.Refill();
+        if (input.Overrun())
+        {
+            result = DecodeFailed;
+            break;
+        }
+        uint32_t symbol = DecodeSymbol(input, m_audio[channel]);
+        if (symbol == 256)
+        {
+            result = DecodeTablesRead;
+            break;
+        }
+        out[pos++] = m_audioChannel[channel].Decode(symbol, m_channelDelta);
+        if (++channel >= channels)
+            channel = 0;
+    }
+    m_input = input;
+    m_unpackPos = pos;
+    m_currentChannel = channel;
+    return result;
+}
+
+void RarUnpack::KeepWindow()
+{
+    uint32_t count = m_unpackPos;
+    const uint8_t* from = m_output;
+    if (count > WindowSize)
+    {
+        from += count - WindowSize;
+        count = WindowSize;
+    }
+    uint32_t at = static_cast<uint32_t>(m_total + m_unpackPos - count) & WindowMask;
+    uint32_t first = WindowSize - at;
+    if (first > count)
+        first = count;
+    std::memcpy(m_window + at, from, first);
+    std::memcpy(m_window, from + first, count - first);
+}
+
+bool RarUnpack::Unpack(const uint8_t* packed, uint32_t packedSize, uint32_t unpackedSize, bool solidContinuation,
+                       bool keepWindow, uint8_t* output, uint32_t& produced)
+{
+    produced = 0;
+    if (!m_window)
+        return false;
+    if (solidContinuation)
+    {
+        // Nothing before this member was decoded (or its tables were broken).
+        if (!m_tablesValid)
+            return false;
+    }
+    else
+    {
+        Reset();
+    }
+
+    if (!output)
+    {
+        // A member nobody wants still has to be decoded for the dictionary.
+        if (m_scratchSize < unpackedSize || !m_scratch)
+        {
+            delete[] m_scratch;
+            m_scratchSize = 0;
+            m_scratch = new (std::nothrow) uint8_t[unpackedSize > 0 ? unpackedSize : 1];
+            if (!m_scratch)
+                return false;
+            m_scratchSize = unpackedSize;
         }
     }
-    unpack &= WindowMask;
-    store();
-    m_total = totalBase + static_cast<uint64_t>(startRemaining - remaining);
+    m_input.Start(packed, packedSize);
+    m_output = output ? output : m_scratch;
+    m_unpackedSize = unpackedSize;
+    m_unpackPos = 0;
 
-    if (ok && !m_outputFull)
+    bool ok = solidContinuation || ReadTables();
+    while (ok && m_unpackPos < m_unpackedSize)
+    {
+        DecodeResult result = m_audioBlock ? DecodeAudio() : DecodeLz();
+        if (result == DecodeFailed)
+            ok = false;
+        else if (result == DecodeTablesRead)
+            ok = ReadTables();
+    }
+    if (ok)
     {
         // The last symbols may not run past the packed data.
-        if (!RefillInput())
+        if (m_input.Overrun())
         {
             ok = false;
         }
-        else if (m_readTop - m_inAddr >= 5)
+        else if (m_input.BytesLeft() >= 5)
         {
             // Tables for the next member of a solid archive may follow.
+            m_input.Refill();
             const RarDecodeTable& table = m_audioBlock ? m_audio[m_currentChannel] : m_main;
             uint32_t length;
-            uint32_t symbol = table.Decode(Peek16(), length);
+            uint32_t symbol = table.Decode(m_input.Peek16(), length);
             if (symbol == (m_audioBlock ? 256u : 269u))
             {
-                Skip(length);
+                m_input.Skip(length);
                 ReadTables();
             }
         }
     }
-    Flush();
-    produced = m_produced;
-    if (m_outputFull || (output && m_produced != unpackedSize))
-        ok = false;
-    m_packed = nullptr;
-    m_packedLeft = 0;
+    if (ok && keepWindow)
+        KeepWindow();
+    else if (!ok)
+        m_tablesValid = false;
+    m_total += m_unpackPos;
+    produced = output ? m_unpackPos : 0;
+    m_input = RarBitInput();
     m_output = nullptr;
-    return ok;
+    return ok && m_unpackPos == unpackedSize;
 }
 
 }

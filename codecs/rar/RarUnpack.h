@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "codecs/rar/RarAudioChannel.h"
+#include "codecs/rar/RarBitInput.h"
 #include "codecs/rar/RarDecodeTable.h"
 
 namespace Qyx
@@ -13,6 +14,10 @@ namespace Qyx
 // lengths are sent Huffman-coded themselves, and an audio mode of up to four predicted byte
 // channels. In a solid archive the window, the tables and the predictors carry over from one
 // member to the next, so the reader keeps one instance for the process.
+//
+// A member is decoded straight into its output block, which is where its matches look back
+// to; the window keeps only the last megabyte of what was decoded, for the matches of a
+// solid member that reach into the members before it.
 class RarUnpack
 {
 public:
@@ -20,9 +25,6 @@ public:
     {
         WindowSize = 0x100000,
         WindowMask = WindowSize - 1,
-        InputSize = 8192,
-        // Zero bytes after the valid input: a peek near the end reads these, never beyond.
-        InputGuard = 32,
         MainCount = 298,
         DistanceCount = 48,
         RepeatCount = 28,
@@ -35,8 +37,7 @@ public:
     RarUnpack();
     ~RarUnpack();
 
-    // The window and the input buffer live for one call of the reader. False when out of
-    // memory.
+    // The window lives for one call of the reader. False when out of memory.
     bool Allocate();
     void Free();
 
@@ -44,41 +45,44 @@ public:
     void Reset();
 
     // Decodes one member's packed data into output (unpackedSize bytes, or null for a member
-    // that only precedes the wanted one in a solid archive). False on corrupt or truncated
-    // data; produced is the count of bytes written to output.
+    // that only precedes the wanted one in a solid archive). keepWindow: a later member may
+    // continue this one's dictionary. False on corrupt or truncated data, also when the data
+    // decodes to more or fewer bytes than unpackedSize; produced is the count of bytes
+    // written to output.
     bool Unpack(const uint8_t* packed, uint32_t packedSize, uint32_t unpackedSize, bool solidContinuation,
-                uint8_t* output, uint32_t& produced);
+                bool keepWindow, uint8_t* output, uint32_t& produced);
 
 private:
-    // Input.
-    bool RefillInput();
-    bool InputOverrun() const;
-    inline uint32_t Peek16() const;
-    inline void Skip(uint32_t bits);
-    inline uint32_t DecodeSymbol(const RarDecodeTable& table);
+    enum DecodeResult
+    {
+        DecodeDone,
+        DecodeTablesRead,
+        DecodeFailed
+    };
 
+    DecodeResult DecodeLz();
+    DecodeResult DecodeAudio();
     bool ReadTables();
-    void Flush();
-    bool CopyMatch(uint32_t length, uint32_t distance);
+    // A match that reaches back past the start of the output into the window.
+    void CopyFromWindow(uint32_t length, uint32_t distance);
+    // Puts the last bytes of the output into the window for the next member.
+    void KeepWindow();
 
-    // Working buffers, both on the heap for the length of one call of the reader.
     uint8_t* m_window;
-    uint8_t* m_input;
-    uint32_t m_inAddr;
-    uint32_t m_inBit;
-    uint32_t m_readTop;
-    const uint8_t* m_packed;
-    uint32_t m_packedLeft;
+    // Output for a member nobody wants (it only feeds the dictionary).
+    uint8_t* m_scratch;
+    uint32_t m_scratchSize;
 
-    // Window and output.
-    uint32_t m_unpackPos;
-    uint32_t m_writePos;
-    int64_t m_remaining;
-    uint64_t m_total;          // bytes put in the window since the last reset
+    // Input.
+    RarBitInput m_input;
+
+    // Output: the unpack position is the count of bytes produced.
     uint8_t* m_output;
-    uint32_t m_outputSize;
-    uint32_t m_produced;
-    bool m_outputFull;
+    uint32_t m_unpackedSize;
+    uint32_t m_unpackPos;
+    // Bytes decoded since the last reset; the window holds the last WindowSize of them, each
+    // at its count masked with WindowMask.
+    uint64_t m_total;
 
     // Decode tables.
     RarDecodeTable m_main;

@@ -30,6 +30,34 @@ TEST(RarReader, Crc32IsTheIso3309Crc)
     EXPECT_EQ(Qyx::RarCrc32(Qyx::RarCrc32(0, long_.data(), 333), long_.data() + 333, 667), Crc(long_));
 }
 
+TEST(RarReader, Crc32AgreesWithTheBitwiseDefinitionAtEveryLengthAndAlignment)
+{
+    // The fast paths take 8, 16 and 64 bytes at a time: lengths around those steps, at every
+    // alignment, against the polynomial division one bit at a time.
+    auto bitwise = [](const uint8_t* bytes, size_t count)
+    {
+        uint32_t value = 0xFFFFFFFFu;
+        for (size_t i = 0; i < count; ++i)
+        {
+            value ^= bytes[i];
+            for (int32_t bit = 0; bit < 8; ++bit)
+                value = (value >> 1) ^ (0xEDB88320u & (0u - (value & 1)));
+        }
+        return ~value;
+    };
+    Bytes data = MakeRandom(70000, 7);
+    for (uint32_t offset = 0; offset < 4; ++offset)
+    {
+        for (uint32_t length = 0; length <= 300; ++length)
+        {
+            ASSERT_EQ(bitwise(data.data() + offset, length), Qyx::RarCrc32(0, data.data() + offset, length))
+                << "offset " << offset << " length " << length;
+        }
+    }
+    EXPECT_EQ(bitwise(data.data() + 3, 69997), Qyx::RarCrc32(0, data.data() + 3, 69997));
+    EXPECT_EQ(bitwise(data.data(), 70000), Qyx::RarCrc32(Qyx::RarCrc32(0, data.data(), 12345), data.data() + 12345, 57655));
+}
+
 TEST(RarReader, CompareNamesFoldsCaseAndSlashesOnly)
 {
     struct Case

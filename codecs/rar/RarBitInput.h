@@ -1,0 +1,124 @@
+#ifndef QYX_RARBITINPUT_H
+#define QYX_RARBITINPUT_H
+
+#include <cstdint>
+#include <cstring>
+
+namespace Qyx
+{
+
+// The packed data of one member, read most significant bit first. The bits not yet taken sit
+// at the top of a 64-bit buffer, refilled eight bytes at a time straight from the packed data;
+// near its end the buffer is filled with zero bits, which the decoder may peek but never
+// take: taking one means the packed data ran out (Overrun).
+//
+// The class is a plain value: the decoder's hot loop copies it into a local, so that its
+// fields live in registers, and writes it back before anything else reads it.
+class RarBitInput
+{
+public:
+    enum
+    {
+        // Bits a refill guarantees: one whole match (symbol, length bits, distance symbol
+        // and distance bits: 15 + 5 + 15 + 16) fits.
+        RefillBits = 56
+    };
+
+    RarBitInput()
+        : m_data(nullptr), m_readTop(0), m_bytePosition(0), m_bitBuffer(0), m_bitCount(0), m_zeroBits(0)
+    {
+    }
+
+    void Start(const uint8_t* data, uint32_t size)
+    {
+        m_data = data;
+        m_readTop = size;
+        m_bytePosition = 0;
+        m_bitBuffer = 0;
+        m_bitCount = 0;
+        m_zeroBits = 0;
+    }
+
+    // At least RefillBits bits in the buffer afterwards.
+    inline void Refill()
+    {
+        if (m_readTop - m_bytePosition >= 8)
+        {
+            uint64_t word;
+            std::memcpy(&word, m_data + m_bytePosition, 8);
+            m_bitBuffer |= BigEndian(word) >> m_bitCount;
+            m_bytePosition += (63 - m_bitCount) >> 3;
+            m_bitCount |= 56;
+            return;
+        }
+        RefillEnd();
+    }
+
+    inline uint32_t Peek16() const
+    {
+        return static_cast<uint32_t>(m_bitBuffer >> 48);
+    }
+
+    // The next count bits (0 to 32) as a number.
+    inline uint32_t Peek(uint32_t count) const
+    {
+        return static_cast<uint32_t>((m_bitBuffer >> 32) >> (32 - count));
+    }
+
+    inline void Skip(uint32_t count)
+    {
+        m_bitBuffer <<= count;
+        m_bitCount -= count;
+    }
+
+    inline uint32_t Take(uint32_t count)
+    {
+        uint32_t value = Peek(count);
+        Skip(count);
+        return value;
+    }
+
+    // True once a bit beyond the packed data has been taken.
+    inline bool Overrun() const
+    {
+        return m_bitCount < m_zeroBits;
+    }
+
+    // Bytes of packed data from the one that holds the next bit on.
+    uint32_t BytesLeft() const
+    {
+        if (Overrun())
+            return 0;
+        uint32_t buffered = (m_bitCount - m_zeroBits + 7) >> 3;
+        return m_readTop - m_bytePosition + buffered;
+    }
+
+private:
+    static inline uint64_t BigEndian(uint64_t word)
+    {
+        return __builtin_bswap64(word);
+    }
+
+    void RefillEnd()
+    {
+        while (m_bitCount <= 56)
+        {
+            if (m_bytePosition < m_readTop)
+                m_bitBuffer |= static_cast<uint64_t>(m_data[m_bytePosition++]) << (56 - m_bitCount);
+            else
+                m_zeroBits += 8;
+            m_bitCount += 8;
+        }
+    }
+
+    const uint8_t* m_data;
+    uint32_t m_readTop;         // bytes of packed data
+    uint32_t m_bytePosition;    // the next byte to enter the buffer
+    uint64_t m_bitBuffer;
+    uint32_t m_bitCount;        // bits in the buffer, zero bits included
+    uint32_t m_zeroBits;        // zero bits put in past the end of the data
+};
+
+}
+
+#endif
