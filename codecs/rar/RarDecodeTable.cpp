@@ -11,13 +11,18 @@ RarDecodeTable::RarDecodeTable()
     std::memset(m_limit, 0, sizeof(m_limit));
     std::memset(m_start, 0, sizeof(m_start));
     std::memset(m_symbols, 0, sizeof(m_symbols));
+    std::memset(m_extraBits, 0, sizeof(m_extraBits));
     std::memset(m_lookup, 0, sizeof(m_lookup));
 }
 
-bool RarDecodeTable::Build(const uint8_t* lengths, int32_t count)
+bool RarDecodeTable::Build(const uint8_t* lengths, int32_t count, const uint8_t* extraBits)
 {
     if (count < 0 || count > MaxSymbols)
         return false;
+    if (extraBits)
+        std::memcpy(m_extraBits, extraBits, static_cast<size_t>(count));
+    else
+        std::memset(m_extraBits, 0, sizeof(m_extraBits));
     uint32_t lengthCount[16];
     std::memset(lengthCount, 0, sizeof(lengthCount));
     for (int32_t i = 0; i < count; ++i)
@@ -58,10 +63,10 @@ bool RarDecodeTable::Build(const uint8_t* lengths, int32_t count)
     for (uint32_t length = 1; length <= LookupBits; ++length)
     {
         uint32_t span = 1u << (LookupBits - length);
-        uint16_t* slot = m_lookup + (m_limit[length - 1] >> (16 - LookupBits));
+        uint32_t* slot = m_lookup + (m_limit[length - 1] >> (16 - LookupBits));
         for (uint32_t i = 0; i < lengthCount[length]; ++i)
         {
-            uint16_t entry = static_cast<uint16_t>((m_symbols[m_start[length] + i] << 4) | length);
+            uint32_t entry = MakeEntry(m_symbols[m_start[length] + i], length);
             for (uint32_t k = 0; k < span; ++k)
                 *slot++ = entry;
         }
@@ -69,23 +74,21 @@ bool RarDecodeTable::Build(const uint8_t* lengths, int32_t count)
     return true;
 }
 
-uint32_t RarDecodeTable::DecodeLong(uint32_t bits, uint32_t& length) const
+uint32_t RarDecodeTable::MakeEntry(uint32_t symbol, uint32_t length) const
 {
-    bits &= 0xFFFE;
-    uint32_t found = LookupBits + 1;
-    while (found < 15 && bits >= m_limit[found])
-        ++found;
-    length = found;
-    return SymbolAt(bits, found);
+    return (symbol << SymbolShift) | (static_cast<uint32_t>(m_extraBits[symbol]) << ExtraShift) | length;
 }
 
-uint32_t RarDecodeTable::SymbolAt(uint32_t bits, uint32_t length) const
+uint32_t RarDecodeTable::DecodeLong(uint32_t bits) const
 {
     bits &= 0xFFFE;
+    uint32_t length = LookupBits + 1;
+    while (length < 15 && bits >= m_limit[length])
+        ++length;
     uint32_t index = ((bits - m_limit[length - 1]) >> (16 - length)) + m_start[length];
     if (index >= static_cast<uint32_t>(m_count))
         index = 0;
-    return m_symbols[index];
+    return MakeEntry(m_symbols[index], length);
 }
 
 }

@@ -14,6 +14,44 @@ namespace
 const RarFixedTables& s_fixed = RAR_FIXED_TABLES;
 static_assert(s_fixed.shortBase[7] == 192, "short distance bases");
 
+// A main-table entry below this is a literal byte.
+const uint32_t LiteralEnd = 256u << RarDecodeTable::SymbolShift;
+
+// The extra bits that follow each symbol's code: for the main code the short distances'
+// (261 to 268) and the lengths' (270 on), for the distance code the distances', for the
+// repeat-length code the lengths'.
+struct RarExtraBits
+{
+    uint8_t main[RarUnpack::MainCount];
+    uint8_t distance[RarUnpack::DistanceCount];
+    uint8_t repeat[RarUnpack::RepeatCount];
+
+    constexpr RarExtraBits()
+        : main(), distance(), repeat()
+    {
+        for (int32_t i = 0; i < 8; ++i)
+            main[261 + i] = static_cast<uint8_t>(RAR_FIXED_TABLES.shortBits[i]);
+        for (int32_t i = 0; i < 28; ++i)
+        {
+            main[270 + i] = static_cast<uint8_t>(RAR_FIXED_TABLES.lengthBits[i]);
+            repeat[i] = static_cast<uint8_t>(RAR_FIXED_TABLES.lengthBits[i]);
+        }
+        for (int32_t i = 0; i < 48; ++i)
+            distance[i] = static_cast<uint8_t>(RAR_FIXED_TABLES.distanceBits[i]);
+    }
+};
+constexpr RarExtraBits s_extraBits;
+
+// Takes a decoded code and the extra bits after it in one step; the extra bits' value.
+inline uint32_t TakeCode(RarBitInput& input, uint32_t entry)
+{
+    uint32_t length = entry & 15;
+    uint32_t extra = (entry >> RarDecodeTable::ExtraShift) & 31;
+    uint32_t value = input.Peek(length + extra) & ((1u << extra) - 1);
+    input.Skip(length + extra);
+    return value;
+}
+
 inline uint32_t DecodeSymbol(RarBitInput& input, const RarDecodeTable& table)
 {
     uint32_t length;
@@ -193,8 +231,9 @@ bool RarUnpack::ReadTables()
     }
     else
     {
-        if (!m_main.Build(lengths, MainCount) || !m_distance.Build(lengths + MainCount, DistanceCount)
-            || !m_repeat.Build(lengths + MainCount + DistanceCount, RepeatCount))
+        if (!m_main.Build(lengths, MainCount, s_extraBits.main)
+            || !m_distance.Build(lengths + MainCount, DistanceCount, s_extraBits.distance)
+            || !m_repeat.Build(lengths + MainCount + DistanceCount, RepeatCount, s_extraBits.repeat))
             return false;
     }
     std::memcpy(m_oldLengths, lengths, tableSize);
@@ -237,30 +276,32 @@ RarUnpack::DecodeResult RarUnpack::DecodeLz()
             result = DecodeFailed;
             break;
         }
-        uint32_t symbol = DecodeSymbol(input, m_main);
-        if (symbol < 256)
+        uint32_t entry = m_main.Entry(input.Peek16());
+        if (entry < LiteralEnd)
         {
-            out[pos++] = static_cast<uint8_t>(symbol);
+            out[pos++] = static_cast<uint8_t>(entry >> RarDecodeTable::SymbolShift);
+            input.Skip(entry & 15);
             // Literals come in runs: the bits left after one still hold the next symbol.
             if (pos >= size)
                 break;
-            symbol = DecodeSymbol(input, m_main);
-            if (symbol < 256)
+            entry = m_main.Entry(input.Peek16());
+            if (entry < LiteralEnd)
             {
-                out[pos++] = static_cast<uint8_t>(symbol);
+                out[pos++] = static_cast<uint8_t>(entry >> RarDecodeTable::SymbolShift);
+                input.Skip(entry & 15);
                 continue;
             }
             input.Refill();
         }
 
+        uint32_t symbol = entry >> RarDecodeTable::SymbolShift;
         uint32_t length;
         uint32_t distance;
         if (symbol >= 270)
         {
-            symbol -= 270;
-            length = s_fixed.lengthBase[symbol] + 3 + input.Take(s_fixed.lengthBits[symbol]);
-            uint32_t slot = DecodeSymbol(input, m_distance);
-            distance = s_fixed.distanceBase[slot] + 1 + input.Take(s_fixed.distanceBits[slot]);
+            length = s_fixed.lengthBase[symbol - 270] + 3 + TakeCode(input, entry);
+            entry = m_distance.Entry(input.Peek16());
+            distance = s_fixed.distanceBase[entry >> RarDecodeTable::SymbolShift] + 1 + TakeCode(input, entry);
             if (distance >= 0x2000)
             {
                 ++length;
@@ -270,19 +311,27 @@ RarUnpack::DecodeResult RarUnpack::DecodeLz()
         }
         else if (symbol == 269)
         {
+            input.Skip(entry & 15);
             result = DecodeTablesRead;
             break;
         }
+        else if (symbol >= 261)
+        {
+            distance = s_fixed.shortBase[symbol - 261] + 1 + TakeCode(input, entry);
+            length = 2;
+        }
         else if (symbol == 256)
         {
+            input.Skip(entry & 15);
             length = lastLength;
             distance = lastDistance;
         }
-        else if (symbol < 261)
+        else
         {
+            input.Skip(entry & 15);
             distance = lastDistances[(ringCounter - (symbol - 256)) & 3];
-            uint32_t slot = DecodeSymbol(input, m_repeat);
-            length = s_fixed.lengthBase[slot] + 2 + input.Take(s_fixed.lengthBits[slot]);
+            entry = m_repeat.Entry(input.Peek16());
+            length = s_fixed.lengthBase[entry >> RarDecodeTable::SymbolShift] + 2 + TakeCode(input, entry);
             if (distance >= 0x101)
             {
                 ++length;
@@ -293,12 +342,6 @@ RarUnpack::DecodeResult RarUnpack::DecodeLz()
                         ++length;
                 }
             }
-        }
-        else
-        {
-            symbol -= 261;
-            distance = s_fixed.shortBase[symbol] + 1 + input.Take(s_fixed.shortBits[symbol]);
-            length = 2;
         }
 
         lastDistances[ringCounter & 3] = distance;
