@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "codecs/rar/RarReader.h"
 #include "core/Directory.h"
@@ -69,6 +70,28 @@ Directory* ParentFor(Directory* root, const char* name, int32_t separator)
     return parent;
 }
 
+// Where RarGetAll's blocks go.
+struct MemberTargets
+{
+    Module* module;
+    std::vector<RarEntry*> entries;
+    std::vector<MemoryFile*> files;
+
+    static void Take(void* context, int32_t index, uint8_t* data, uint32_t size)
+    {
+        MemberTargets* targets = static_cast<MemberTargets*>(context);
+        MemoryFile* member = targets->files[static_cast<size_t>(index)];
+        if (!data)
+        {
+            // The file stays in the tree without data.
+            LogWarning("Невозможно извлечь файл из архива. Имя[%s]", targets->entries[static_cast<size_t>(index)]->name);
+            return;
+        }
+        member->SetSource(data, size);
+        member->SetModule(targets->module);
+    }
+};
+
 Directory* FindChildDirectory(Directory* parent, const String& name)
 {
     for (int32_t d = 0; d < parent->GetDirectoryCount(); ++d)
@@ -96,17 +119,8 @@ int RAR2FileCodec::Load(File* file, Directory** root, const String* password)
     if (file->Open(File::MODE_READ) != 0)
         return 1;
 
-    uint32_t size = file->GetSize();
-    uint8_t* block = new (std::nothrow) uint8_t[size > 0 ? size : 1];
-    if (!block)
-    {
-        file->Close();
-        return 2;
-    }
-    if (size > 0)
-        std::memcpy(block, file->GetBuffer(), size);
-
-    RarMemoryArchive archive = {block, size, 0};
+    // The reader only reads the archive's bytes: it works on the open file's own buffer.
+    RarMemoryArchive archive = {file->GetBuffer(), file->GetSize(), 0};
     RarEntry* list = nullptr;
     int32_t count = RarList(&list, &archive);
     if (count == 0)
@@ -117,9 +131,18 @@ int RAR2FileCodec::Load(File* file, Directory** root, const String* password)
     if (password && password->GetLength() < RarPasswordCapacity)
         std::memcpy(passwordText, password->GetText(), static_cast<size_t>(password->GetLength()) + 1);
 
+    // The file of each member in listing order (null for a directory or a member left out).
+    MemberTargets targets;
+    targets.module = GetModule();
+    targets.entries.reserve(static_cast<size_t>(count));
+    targets.files.assign(static_cast<size_t>(count), nullptr);
+    std::vector<uint8_t> wanted(static_cast<size_t>(count), 0);
+
     Directory* tree = new (std::nothrow) Directory(file->GetName());
     int result = tree ? 0 : 2;
     int32_t index = 0;
+    for (RarEntry* entry = list; entry; entry = entry->next)
+        targets.entries.push_back(entry);
     for (RarEntry* entry = list; entry && result == 0; entry = entry->next, ++index)
     {
         // A member name never leads out of the archive's own tree.
@@ -163,30 +186,16 @@ int RAR2FileCodec::Load(File* file, Directory** root, const String* password)
             delete member;
             continue;
         }
-        // By position, not by name: names that differ only in letter case or in "_" and a
-        // slash would all match the first of them.
-        uint8_t* data = nullptr;
-        uint32_t dataSize = 0;
-        if (RarGetAt(&data, &dataSize, index, &archive, passwordText) == 1)
-        {
-            uint8_t* copy = new (std::nothrow) uint8_t[dataSize > 0 ? dataSize : 1];
-            if (copy)
-            {
-                std::memcpy(copy, data, dataSize);
-                member->SetSource(copy, dataSize);
-                member->SetModule(GetModule());
-            }
-            RarFreeData(data);
-        }
-        else
-        {
-            LogWarning("Невозможно извлечь файл из архива. Имя[%s]", entry->name);
-        }
+        targets.files[static_cast<size_t>(index)] = member;
+        wanted[static_cast<size_t>(index)] = 1;
     }
+
+    // Every member decoded once, in one walk; each block becomes its file's data as it is.
+    if (result == 0 && count > 0)
+        RarGetAll(&archive, passwordText, wanted.data(), count, &MemberTargets::Take, &targets);
 
     std::memset(passwordText, 0, sizeof(passwordText));
     RarFreeList(list);
-    delete[] block;
 
     if (result != 0)
     {

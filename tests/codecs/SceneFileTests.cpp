@@ -213,6 +213,35 @@ TEST_F(SceneFileTest, ArchiveBecomesADirectoryTree)
     delete tree;
 }
 
+TEST_F(SceneFileTest, SolidArchiveMembersAllKeepTheirBytes)
+{
+    // Each member continues the one before: the later ones only decode with every earlier
+    // one decoded first, in order.
+    RarWriter writer(true);
+    std::vector<std::vector<uint8_t>> data;
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        std::vector<uint8_t> bytes;
+        for (int32_t k = 0; k < 3000; ++k)
+            bytes.push_back(static_cast<uint8_t>("shared words, repeated "[k % 23] + (k / 500 == i ? 1 : 0)));
+        data.push_back(bytes);
+        writer.AddFile("Part" + std::to_string(i) + ".txt", bytes);
+    }
+    MemoryFile* archive = FileOf("Solid.rar2", writer.Write());
+    RAR2FileCodec codec;
+    Directory* tree = nullptr;
+    ASSERT_EQ(codec.Load(archive, &tree, nullptr), 0);
+    delete archive;
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        MemoryFile* part = static_cast<MemoryFile*>(tree->FindFile(String(("Part" + std::to_string(i) + ".txt").c_str())));
+        ASSERT_NE(part, nullptr);
+        ASSERT_EQ(part->GetSourceSize(), data[i].size());
+        EXPECT_TRUE(std::equal(data[i].begin(), data[i].end(), part->GetSourceData())) << i;
+    }
+    delete tree;
+}
+
 TEST_F(SceneFileTest, BrokenMembersStayAsEmptyFilesAndNonArchivesGiveEmptyTrees)
 {
     RarWriter writer;

@@ -15,6 +15,7 @@
 
 #include "codecs/ImageCodec.h"
 #include "codecs/SceneCodec.h"
+#include "codecs/rar/RarReader.h"
 #include "core/CodecManager.h"
 #include "core/Directory.h"
 #include "core/EngineFunctions.h"
@@ -72,22 +73,6 @@ public:
             std::fprintf(stderr, "%s\n", text.GetText());
     }
 };
-
-void ListDirectory(Directory* directory, const std::string& prefix)
-{
-    for (int32_t i = 0; i < directory->GetDirectoryCount(); ++i)
-    {
-        Directory* child = directory->GetDirectory(i);
-        std::string path = prefix + child->GetName().GetText() + "\\";
-        std::printf("%-10s %s\n", "<dir>", path.c_str());
-        ListDirectory(child, path);
-    }
-    for (int32_t i = 0; i < directory->GetFileCount(); ++i)
-    {
-        MemoryFile* file = static_cast<MemoryFile*>(directory->GetFile(i));
-        std::printf("%10u %s%s\n", file->GetSourceSize(), prefix.c_str(), file->GetName().GetText());
-    }
-}
 
 int ExtractDirectory(Directory* directory, const std::filesystem::path& out, const std::string& prefix,
                      const char* only, int& written)
@@ -222,12 +207,30 @@ private:
     }
 };
 
+// The members as the headers give them, in archive order: nothing is decoded.
 int ArchiveList(const char* path)
 {
-    Directory* archive = AttachArchiveFile(path);
-    if (!archive)
+    std::vector<uint8_t> bytes;
+    if (!ReadBytes(path, bytes))
+    {
+        std::fprintf(stderr, "cannot read %s\n", path);
         return 1;
-    ListDirectory(archive, "");
+    }
+    RarMemoryArchive archive = {bytes.data(), static_cast<uint32_t>(bytes.size()), 0};
+    RarEntry* list = nullptr;
+    if (RarList(&list, &archive) == 0)
+    {
+        std::fprintf(stderr, "%s is not a RAR archive or is empty\n", path);
+        return 1;
+    }
+    for (RarEntry* entry = list; entry; entry = entry->next)
+    {
+        if (RarIsDirectory(entry))
+            std::printf("%-10s %s\\\n", "<dir>", entry->name);
+        else
+            std::printf("%10u %s\n", entry->unpackedSize, entry->name);
+    }
+    RarFreeList(list);
     return 0;
 }
 

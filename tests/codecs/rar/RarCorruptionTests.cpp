@@ -21,19 +21,50 @@ Bytes Small(const char* text)
     return Bytes(text, text + std::char_traits<char>::length(text));
 }
 
+// What one walk over every member gave: per place, -1 (never handed over), 0 or 1, and
+// the bytes.
+std::vector<std::pair<int32_t, Bytes>> WalkAll(const Bytes& archive, int32_t count)
+{
+    std::vector<std::pair<int32_t, Bytes>> walked(static_cast<size_t>(count), {-1, Bytes()});
+    std::vector<uint8_t> wanted(static_cast<size_t>(count), 1);
+    Qyx::RarMemoryArchive memory = {archive.data(), static_cast<uint32_t>(archive.size()), 0};
+    auto handler = [](void* context, int32_t index, uint8_t* data, uint32_t size)
+    {
+        auto& results = *static_cast<std::vector<std::pair<int32_t, Bytes>>*>(context);
+        results[static_cast<size_t>(index)].first = data ? 1 : 0;
+        results[static_cast<size_t>(index)].second.assign(data, data + size);
+        Qyx::RarFreeData(data);
+    };
+    Qyx::RarGetAll(&memory, "", wanted.data(), count, handler, &walked);
+    return walked;
+}
+
 // Every member of the (possibly broken) archive that the reader extracts must be what the
-// sound archive held under that name.
+// sound archive held under that name; one walk over all members must give each the result
+// its own extraction gives.
 void ExpectOnlySoundResults(const Bytes& broken, const std::map<std::string, Bytes>& sound)
 {
     Qyx::RarMemoryArchive memory = {broken.data(), static_cast<uint32_t>(broken.size()), 0};
     Qyx::RarEntry* list = nullptr;
     int32_t count = Qyx::RarList(&list, &memory);
+    std::vector<std::pair<int32_t, Bytes>> walked = WalkAll(broken, count);
+    std::map<std::string, int32_t> uses;
+    for (Qyx::RarEntry* entry = list; entry; entry = entry->next)
+        ++uses[entry->name];
     int32_t seen = 0;
     for (Qyx::RarEntry* entry = list; entry; entry = entry->next)
     {
         ++seen;
         Bytes out;
-        if (ReadMember(broken, entry->name, out) != 1)
+        int32_t result = ReadMember(broken, entry->name, out);
+        // By name only the first of equal names is reached.
+        const std::pair<int32_t, Bytes>& walk = walked[static_cast<size_t>(seen - 1)];
+        if (uses[entry->name] == 1)
+        {
+            EXPECT_EQ(result, walk.first) << entry->name << ": one walk and its own extraction differ";
+            EXPECT_TRUE(walk.second == out) << entry->name << ": one walk gave other bytes";
+        }
+        if (result != 1)
             continue;
         auto original = sound.find(entry->name);
         if (original != sound.end())

@@ -6,6 +6,7 @@
 
 #include "codecs/rar/RarReader.h"
 #include "tests/codecs/rar/RarTestSupport.h"
+#include "tools/rar/RarWriter.h"
 
 using namespace QyxRarTest;
 
@@ -56,6 +57,60 @@ TEST(RarReader, Crc32AgreesWithTheBitwiseDefinitionAtEveryLengthAndAlignment)
     }
     EXPECT_EQ(bitwise(data.data() + 3, 69997), Qyx::RarCrc32(0, data.data() + 3, 69997));
     EXPECT_EQ(bitwise(data.data(), 70000), Qyx::RarCrc32(Qyx::RarCrc32(0, data.data(), 12345), data.data() + 12345, 57655));
+}
+
+TEST(RarReader, OneWalkHandsOverEachWantedMemberOnce)
+{
+    // Solid and not: the wanted members come in listing order, once each, with their bytes;
+    // the others (and the directory) are never handed over.
+    for (int32_t solid = 0; solid < 2; ++solid)
+    {
+        SCOPED_TRACE(solid ? "solid" : "plain");
+        QyxTools::RarWriter writer(solid == 1);
+        std::vector<Bytes> data = {MakeText(40000, 1), MakeBinary(30000, 2), MakeText(20000, 3), MakeBinary(5000, 4)};
+        writer.AddFile("a.txt", data[0]);
+        writer.AddFile("b.bin", data[1]);
+        writer.AddDirectory("dir");
+        writer.AddFile("dir/c.txt", data[2]);
+        writer.AddFile("d.bin", data[3]);
+        Bytes archive = writer.Write();
+        std::vector<std::string> names = ListNames(archive);
+        ASSERT_EQ(5u, names.size());
+
+        struct Seen
+        {
+            std::vector<int32_t> order;
+            std::vector<Bytes> bytes;
+        } seen;
+        auto handler = [](void* context, int32_t index, uint8_t* block, uint32_t size)
+        {
+            Seen* s = static_cast<Seen*>(context);
+            s->order.push_back(index);
+            s->bytes.emplace_back(block, block + size);
+            Qyx::RarFreeData(block);
+        };
+        std::vector<uint8_t> wanted(names.size(), 0);
+        std::vector<int32_t> expected;
+        for (size_t i = 0; i < names.size(); ++i)
+        {
+            if (names[i] == "b.bin" || names[i] == "dir\\c.txt" || names[i] == "d.bin")
+            {
+                wanted[i] = 1;
+                expected.push_back(static_cast<int32_t>(i));
+            }
+        }
+        Qyx::RarMemoryArchive memory = {archive.data(), static_cast<uint32_t>(archive.size()), 0};
+        EXPECT_EQ(3, Qyx::RarGetAll(&memory, "", wanted.data(), static_cast<int32_t>(wanted.size()), handler, &seen));
+        ASSERT_EQ(expected, seen.order);
+        for (size_t k = 0; k < expected.size(); ++k)
+        {
+            Bytes own;
+            ASSERT_EQ(1, ReadMember(archive, names[static_cast<size_t>(expected[k])], own));
+            EXPECT_TRUE(own == seen.bytes[k]) << names[static_cast<size_t>(expected[k])];
+        }
+        EXPECT_TRUE(seen.bytes[0] == data[1]);
+        EXPECT_TRUE(seen.bytes[2] == data[3]);
+    }
 }
 
 TEST(RarReader, CompareNamesFoldsCaseAndSlashesOnly)
