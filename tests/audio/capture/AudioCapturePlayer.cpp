@@ -10,6 +10,9 @@
 //       (oggdec -R), the same layout. The expected samples times GAIN must appear in the
 //       capture in order, each within one step of 16 bits, with silence around them (and
 //       only short gaps of silence between them, where a busy machine starved the device).
+//   audio_capture_player hear CAPTURE.raw silence|sound|tone HZ
+//       What a capture holds: nothing but zeros; something louder than a whisper; or one
+//       tone, HZ within 3 %, and nothing else (its zero crossings over the sound).
 
 #include <windows.h>
 
@@ -163,12 +166,55 @@ int Check(const char* capturePath, const char* expectedPath, double gain)
 
 }
 
+int Hear(const char* capturePath, const std::string& expect, double hertz)
+{
+    std::vector<int16_t> capture = ReadSamples(capturePath);
+    if (capture.size() < 2)
+    {
+        std::printf("nothing captured in %s\n", capturePath);
+        return 1;
+    }
+    // The stretch from the first to the last sample that is not zero.
+    size_t first = 0;
+    while (first < capture.size() && capture[first] == 0)
+        ++first;
+    size_t last = capture.size();
+    while (last > first && capture[last - 1] == 0)
+        --last;
+    first -= first % 2;
+    double sum = 0.0;
+    int crossings = 0;
+    for (size_t i = first; i + 1 < last; i += 2)
+    {
+        sum += static_cast<double>(capture[i]) * capture[i];
+        if (i >= first + 2 && (capture[i - 2] < 0) != (capture[i] < 0))
+            ++crossings;
+    }
+    size_t frames = (last - first) / 2;
+    double rms = frames ? std::sqrt(sum / frames) : 0.0;
+    double seconds = frames / 44100.0;
+    double measured = seconds > 0.0 ? crossings / 2.0 / seconds : 0.0;
+    std::printf("captured %.2f s, sound over %.2f s, rms %.1f, %.1f Hz by its zero crossings\n",
+                capture.size() / 2 / 44100.0, seconds, rms, measured);
+    if (expect == "silence")
+        return frames == 0 ? 0 : 1;
+    if (expect == "sound")
+        return rms > 300.0 && seconds > 1.0 ? 0 : 1;
+    if (expect == "tone")
+        return rms > 300.0 && seconds > 1.0 && std::fabs(measured - hertz) < hertz * 0.03 ? 0 : 1;
+    std::printf("unknown expectation %s\n", expect.c_str());
+    return 2;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc >= 4 && std::strcmp(argv[1], "hear") == 0)
+        return Hear(argv[2], argv[3], argc > 4 ? std::atof(argv[4]) : 0.0);
     if (argc == 5 && std::strcmp(argv[1], "play") == 0)
         return Play(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
     if (argc == 5 && std::strcmp(argv[1], "check") == 0)
         return Check(argv[2], argv[3], std::atof(argv[4]));
-    std::printf("usage: audio_capture_player play FILE VOLUME STREAM_VOLUME | check CAPTURE EXPECTED GAIN\n");
+    std::printf("usage: audio_capture_player play FILE VOLUME STREAM_VOLUME | check CAPTURE EXPECTED GAIN"
+                " | hear CAPTURE silence|sound|tone HZ\n");
     return 2;
 }
