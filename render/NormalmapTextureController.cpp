@@ -1,12 +1,14 @@
 #include "render/NormalmapTextureController.h"
 
 #include <cmath>
+#include <cstdint>
 #include <new>
 
 #include "core/Log.h"
 #include "core/Stream.h"
 #include "scene/Image.h"
 #include "scene/Texture.h"
+#include "scene/VolumeImage.h"
 
 namespace Qyx
 {
@@ -14,7 +16,7 @@ namespace Qyx
 QYX_IMPLEMENT_CLASS(NormalmapTextureController, Controller)
 
 NormalmapTextureController::NormalmapTextureController(const String& name)
-    : Controller(name), m_bumpCoefficient(5.0f), m_alpha(false), m_done(false)
+    : Controller(name), m_bumpCoefficient(DEFAULT_BUMP_COEFFICIENT), m_alpha(false), m_done(false)
 {
 }
 
@@ -62,15 +64,39 @@ void NormalmapTextureController::Update(double)
         return;
     const int32_t width = image->GetWidth();
     const int32_t height = image->GetHeight();
+    // Every slice of a volume is a height map of its own; the image keeps its depth, so each
+    // must be converted for its data size to stay true.
+    int32_t slices = 1;
+    if (image->IsOfType(VolumeImage::TYPE))
+        slices = static_cast<VolumeImage*>(image)->GetDepth();
     const uint8_t* pixels = image->GetData();
     // An image without pixels has nothing to convert; it is tried again next time.
-    if (!pixels || width <= 0 || height <= 0)
+    if (!pixels || width <= 0 || height <= 0 || slices <= 0)
         return;
-    const int64_t size = static_cast<int64_t>(width) * height * (m_alpha ? 4 : 3);
+
+    // A coefficient that is no finite number has no normal map (the bytes would come from
+    // float-to-integer conversions out of range): the default serves instead.
+    float strength = m_bumpCoefficient;
+    if (!std::isfinite(strength))
+    {
+        LogWarning("Коэффициент бампа не является конечным числом, взят коэффициент [%g]. Имя[%s] ID[%d]",
+                   static_cast<double>(DEFAULT_BUMP_COEFFICIENT), m_name.GetText(), m_id);
+        strength = DEFAULT_BUMP_COEFFICIENT;
+    }
+
+    const int32_t channels = m_alpha ? 4 : 3;
+    const int64_t sliceTexels = static_cast<int64_t>(width) * height;
+    const int64_t size = sliceTexels * slices * channels;
+    if (static_cast<uint64_t>(size) > SIZE_MAX)
+        return;
     uint8_t* normals = new (std::nothrow) uint8_t[static_cast<size_t>(size)];
     if (!normals)
         return;
-    HeightToNormalMap(pixels, normals, width, height, m_bumpCoefficient, m_alpha);
+    for (int32_t slice = 0; slice < slices; ++slice)
+    {
+        HeightToNormalMap(pixels + slice * sliceTexels, normals + slice * sliceTexels * channels, width, height,
+                          strength, m_alpha);
+    }
     image->SetData(normals);
     image->SetFormat(m_alpha ? IMAGE_FORMAT_RGBA : IMAGE_FORMAT_RGB);
     m_done = true;

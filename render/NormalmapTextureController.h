@@ -9,13 +9,15 @@ namespace Qyx
 {
 
 // Turns the one-byte height map of the texture it controls into a tangent-space normal map,
-// once, at its first update: scenes store bump textures as grey height maps. It runs whether
-// or not it is active.
+// once, at its first update: scenes store bump textures as grey height maps. Each slice of a
+// volume image is converted on its own. It runs whether or not it is active.
 class NormalmapTextureController : public Controller
 {
     QYX_DECLARE_CLASS(NormalmapTextureController)
 
 public:
+    static constexpr float DEFAULT_BUMP_COEFFICIENT = 5.0f;
+
     explicit NormalmapTextureController(const String& name = String());
 
     void Update(double dt) override;

@@ -10,6 +10,7 @@
 #include "render/NormalmapTextureController.h"
 #include "scene/Image.h"
 #include "scene/Texture.h"
+#include "scene/VolumeImage.h"
 #include "tests/render/MaterialEffectFixtures.h"
 #include "tests/support/TestSupport.h"
 
@@ -126,6 +127,60 @@ TEST_F(NormalmapControllerTest, TheFirstUpdateConvertsTheImageOnceEvenWhenInacti
         texture->Update(0.016);
         EXPECT_FALSE(texture->IsDirty());
         EXPECT_EQ(Pixels(image), expected);
+    }
+}
+
+TEST_F(NormalmapControllerTest, EverySliceOfAVolumeImageIsConvertedOnItsOwn)
+{
+    // Three 2 by 2 slices, each a map of its own: neighbours wrap inside a slice.
+    const std::vector<uint8_t> heights = {0, 255, 0, 0, 9, 9, 9, 9, 200, 10, 60, 0};
+    Pointer<VolumeImage> image = new VolumeImage;
+    image->SetWidth(2);
+    image->SetHeight(2);
+    image->SetDepth(3);
+    image->SetFormat(IMAGE_FORMAT_BYTE);
+    image->SetData(new uint8_t[heights.size()]);
+    std::memcpy(image->GetData(), heights.data(), heights.size());
+    Pointer<Texture> texture = new Texture(String("bumps"), image, 0);
+    Pointer<NormalmapTextureController> controller = new NormalmapTextureController;
+    controller->SetBumpCoefficient(2.0f);
+    texture->AttachController(controller);
+
+    texture->Update(0.0);
+    EXPECT_TRUE(controller->IsDone());
+    ASSERT_EQ(image->GetFormat(), IMAGE_FORMAT_RGB);
+    EXPECT_EQ(image->GetDepth(), 3);
+    ASSERT_EQ(image->GetDataSize(), 36);
+    std::vector<uint8_t> expected(36);
+    for (int slice = 0; slice < 3; ++slice)
+        NormalmapTextureController::HeightToNormalMap(heights.data() + 4 * slice, expected.data() + 12 * slice, 2, 2,
+                                                      2.0f, false);
+    // The flat slice points straight out.
+    EXPECT_EQ(std::vector<uint8_t>(expected.begin() + 12, expected.begin() + 24),
+              (std::vector<uint8_t>{128, 128, 255, 128, 128, 255, 128, 128, 255, 128, 128, 255}));
+    EXPECT_EQ(Pixels(image), expected);
+}
+
+TEST_F(NormalmapControllerTest, ACoefficientThatIsNoNumberGivesWayToTheDefaultWithAWarning)
+{
+    const std::vector<uint8_t> heights = {0, 255, 0, 0};
+    std::vector<uint8_t> expected(12);
+    NormalmapTextureController::HeightToNormalMap(heights.data(), expected.data(), 2, 2,
+                                                  NormalmapTextureController::DEFAULT_BUMP_COEFFICIENT, false);
+    for (float coefficient : {std::nanf(""), INFINITY, -INFINITY})
+    {
+        SCOPED_TRACE(coefficient);
+        Pointer<Texture> texture = HeightTexture(2, 2, heights);
+        Pointer<NormalmapTextureController> controller = new NormalmapTextureController(String("odd"));
+        controller->SetBumpCoefficient(coefficient);
+        texture->AttachController(controller);
+        QyxTest::ScopedLogCapture log;
+        texture->Update(0.0);
+        EXPECT_TRUE(controller->IsDone());
+        EXPECT_EQ(Pixels(texture->GetImage()), expected);
+        ASSERT_EQ(log.Lines().size(), 1u);
+        EXPECT_EQ(log.Lines()[0].level, LOG_WARNING);
+        EXPECT_NE(log.Lines()[0].text.find("Имя[odd]"), std::string::npos);
     }
 }
 
