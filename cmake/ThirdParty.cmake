@@ -102,7 +102,7 @@ else()
   target_include_directories(qyx_vorbisfile PRIVATE ${QYX_VORBIS_SOURCE_DIR}/lib)
   # Their own code, not ours: no warnings, and address checks only (their integer idioms
   # are not our undefined-behaviour findings).
-  target_compile_options(qyx_vorbisfile PRIVATE -w -O1 -fno-sanitize=undefined)
+  target_compile_options(qyx_vorbisfile PRIVATE -w -O2 -fno-sanitize=undefined)
   target_link_libraries(qyx_vorbisfile PUBLIC m)
   add_library(qyx::vorbisfile ALIAS qyx_vorbisfile)
 endif()

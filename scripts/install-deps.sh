@@ -6,7 +6,7 @@ packages=(
   mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 xvfb xauth libgl1-mesa-dri libglx-mesa0 mesa-utils
   cmake ninja-build nasm g++ clang libclang-rt-14-dev dpkg-dev
-  unar imagemagick vorbis-tools sox libjpeg-turbo-progs xdotool
+  unar imagemagick vorbis-tools sox libjpeg-turbo-progs xdotool libasound2
   libjpeg62-turbo-dev libtinyxml-dev googletest
 )
 
