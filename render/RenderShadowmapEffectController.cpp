@@ -61,7 +61,9 @@ void RenderShadowmapEffectController::FitUniform(const Vector3& lightDirection, 
                    -eye.Dot(s), -eye.Dot(u), -eye.Dot(d), 1.0f);
 
     const Vector3 c = view.TransformPoint(centre);
-    const float rv = view.TransformDirection(Vector3(r, 0.0f, 0.0f)).Length();
+    // The length of (r, 0, 0) through the view, scaled after the square root: squaring the
+    // initial radius of 2^-126 would underflow to a zero extent.
+    const float rv = r * view.TransformDirection(Vector3(1.0f, 0.0f, 0.0f)).Length();
     const float left = c.x - rv;
     const float right = c.x + rv;
     const float bottom = c.y - rv;

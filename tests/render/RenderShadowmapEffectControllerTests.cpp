@@ -195,6 +195,19 @@ TEST_F(ShadowmapControllerTest, TheMapIsRenderedFromTheLightAndEverythingPutBack
     EXPECT_NEAR(centre.z, (2.0f - 0.1f) / (4.0f - 0.1f), 0.0001f);
 }
 
+TEST_F(ShadowmapControllerTest, WithoutAnyReceiverBoundTheFitIsTinyButFinite)
+{
+    Pointer<ShadowmapEffect> lonely = new ShadowmapEffect(String("lonely"));
+    lonely->SetLight(light);
+    Pointer<RenderShadowmapEffectController> render = new RenderShadowmapEffectController;
+    lonely->AttachController(render);
+    PointLight(Vector3(0, -0.6f, 0.8f));
+    render->PostUpdate();
+    EXPECT_EQ(lonely->GetReceiverBound().GetRadius(), ShadowmapEffect::INITIAL_RECEIVER_RADIUS);
+    for (float value : lonely->GetTextureProjection().m)
+        EXPECT_TRUE(std::isfinite(value)) << value;
+}
+
 TEST_F(ShadowmapControllerTest, TheUniformFitFramesTheReceiverSphere)
 {
     SphereBoundingVolume bound;
