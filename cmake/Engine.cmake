@@ -6,6 +6,7 @@ set_property(GLOBAL PROPERTY QYX_ENGINE_LIBRARIES "")
 function(qyx_engine_library name)
   add_library(${name} OBJECT ${ARGN})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  qyx_optimise(${name})
   set_property(GLOBAL APPEND PROPERTY QYX_ENGINE_LIBRARIES ${name})
 endfunction()
 

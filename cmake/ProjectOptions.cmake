@@ -29,3 +29,21 @@ if(QYX_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# The shipped programs (the screensaver and the launcher) and everything they are made of are
+# built optimised in the windows configuration, once: the test programs link the same objects
+# and keep their own code unoptimised; the sanitizer and fuzz builds stay unoptimised.
+if(WIN32 AND NOT QYX_SANITIZE AND NOT QYX_FUZZ)
+  set(QYX_OPTIMISE_SHIPPED ON)
+else()
+  set(QYX_OPTIMISE_SHIPPED OFF)
+endif()
+
+# qyx_optimise(targets...): -O2 for code that ships.
+function(qyx_optimise)
+  if(QYX_OPTIMISE_SHIPPED)
+    foreach(target ${ARGN})
+      target_compile_options(${target} PRIVATE -O2)
+    endforeach()
+  endif()
+endfunction()

@@ -7,7 +7,7 @@ packages=(
   wine wine64 xvfb xauth libgl1-mesa-dri libglx-mesa0 mesa-utils
   cmake ninja-build nasm g++ clang libclang-rt-14-dev dpkg-dev
   unar imagemagick vorbis-tools sox libjpeg-turbo-progs xdotool libasound2
-  libjpeg62-turbo-dev libtinyxml-dev googletest
+  libjpeg62-turbo-dev libtinyxml-dev googletest libdeflate-dev
 )
 
 # apt needs root; a developer who is not root is asked through sudo, and only when something

@@ -14,7 +14,7 @@
 // - libdeflate: each member as a raw deflate stream (level 6) decompressed into a new block,
 //   with and without libdeflate's CRC-32 of the output (our reader checks one);
 // - unar extracting the archive written to /dev/shm (a process, writing files).
-// Not a test: figures only. Build it optimised (scripts/bench.sh does).
+// Not a test: figures only. Build it optimised: scripts/bench.sh rar.
 
 #include <algorithm>
 #include <chrono>
