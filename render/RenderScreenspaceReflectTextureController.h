@@ -1,6 +1,7 @@
 #ifndef QYX_RENDERSCREENSPACEREFLECTTEXTURECONTROLLER_H
 #define QYX_RENDERSCREENSPACEREFLECTTEXTURECONTROLLER_H
 
+#include "core/Matrix4.h"
 #include "core/Pointer.h"
 #include "render/ObjectList.h"
 #include "render/PostUpdateController.h"
@@ -8,6 +9,8 @@
 
 namespace Qyx
 {
+
+class Camera;
 
 // Renders the mirror image of its node list in a horizontal water plane into the texture it
 // controls, once a frame. The plane is y = y0 through the plane node's world position, or
@@ -25,9 +28,22 @@ public:
 
     Node* GetPlaneNode() const { return m_planeNode; }
     void SetPlaneNode(Node* node) { m_planeNode = node; }
+    // The height y0 of the water plane.
+    float GetPlaneHeight() const;
 
-    // The reflection render itself is to come in PostUpdate; until then the controller
-    // enrols and renders nothing.
+    // Draws the node list into the controlled texture from the renderer's camera mirrored in
+    // the plane, with a near plane tilted into the water so that nothing below it shows. The
+    // camera's matrices are put back afterwards. Without a texture or a camera it does nothing.
+    void PostUpdate() override;
+
+    // The camera mirrored in the plane y = y0, as a view matrix: the culling view.
+    static Matrix4 ComputeMirroredView(const Camera& camera, float planeHeight);
+    // The projection whose near plane is the world plane (0, -1, 0, y0) as seen through
+    // viewProjection: the clip depth of a mirrored point becomes its height above the water.
+    static Matrix4 ComputeObliqueProjection(const Matrix4& projection, const Matrix4& viewProjection,
+                                            float planeHeight);
+    // y becomes 2 y0 - y.
+    static Matrix4 ComputeMirror(float planeHeight);
 
 protected:
     Pointer<Node> m_planeNode;

@@ -168,6 +168,65 @@ const char LightmappedSwayVS[] =
     QYX_CLIP("r5")
     QYX_FOG("v0", "c12.y", "c9");
 
+// Set 1 the clip position as (x, y, w) for the screen position; sets 2 and 3 the two
+// drifting copies of the normal-map coordinates; set 4 the eye-to-point vector.
+const char ReflectiveWaterVS[] =
+    "vs_2_0\n"
+    "def c12, 0, 2.71828, 0, 0\n"
+    "dcl_position v0\n"
+    "dcl_texcoord1 v1\n"
+    "mul r6, v0.x, c0\n"
+    "mad r6, v0.y, c1, r6\n"
+    "mad r6, v0.z, c2, r6\n"
+    "add r6, r6, c3\n"
+    "mov oPos, r6\n"
+    "mov oT1.xyz, r6.xyww\n"
+    "mov oD0, c8\n"
+    "mul r0.xy, v1, c10\n"
+    "add r1.x, r0.x, c10.z\n"
+    "add r1.y, r0.y, -c10.w\n"
+    "mov oT2.xy, r1\n"
+    "add r1.x, r0.x, -c10.z\n"
+    "add r1.y, r0.y, c10.w\n"
+    "mov oT3.xy, r1\n"
+    "add r2.xyz, v0, -c9\n"
+    "mov r2.w, c12.x\n"
+    "mov oT4, r2\n"
+    QYX_FOG("v0", "c12.y", "c11");
+
+// k = (second copy - first copy) x distortion shifts the screen position (x and z of k, the
+// map's flat plane); h = saturate(k . eye direction) brightens; alpha is the squared length
+// of the eye direction's horizontal part, 0 looking straight down.
+const char ReflectiveWaterPS[] =
+    "ps_2_0\n"
+    "def c1, 0.5, -0.5, 0, 0\n"
+    "dcl t1.xyz\n"
+    "dcl t2.xy\n"
+    "dcl t3.xy\n"
+    "dcl t4.xyz\n"
+    "dcl v0\n"
+    "dcl_2d s0\n"
+    "dcl_2d s1\n"
+    "texld r0, t3, s0\n"
+    "texld r1, t2, s0\n"
+    "add r1, r1, -r0\n"
+    "mul r1, r1, c0.x\n"
+    "rcp r2.w, t1.z\n"
+    "mul r2.xy, t1, r2.w\n"
+    "mad r2.xy, r2, c1, c1.x\n"
+    "add r2.x, r2.x, r1.x\n"
+    "add r2.y, r2.y, r1.z\n"
+    "mov r2.z, c1.z\n"
+    "texld r3, r2, s1\n"
+    "nrm r4.xyz, t4\n"
+    "dp3_sat r5.x, r1, r4\n"
+    "mul r5.x, r5.x, r5.x\n"
+    "add r3.xyz, r3, r5.x\n"
+    "mul r6.x, r4.x, r4.x\n"
+    "mad r3.w, r4.z, r4.z, r6.x\n"
+    "mul r0, r3, v0\n"
+    "mov oC0, r0\n";
+
 const char VertexColourPS[] =
     "ps.1.1\n"
     "mov r0, v0\n";

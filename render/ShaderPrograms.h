@@ -25,6 +25,12 @@ extern const char TexturedSwayVS[];
 extern const char TexturedSkinnedVS[];
 extern const char LightmappedVS[];
 extern const char LightmappedSwayVS[];
+// The reflective water (vs_2_0 / ps_2_0). Vertex constants: c0-c3 world x view x projection,
+// c4-c7 world x view, c8 colour, c9 the eye in model space, c10 (wave scale x, wave scale y,
+// amplitude sin(speed t), amplitude cos(speed t)), c11 (fog density, fog exponent, -, -).
+// Pixel constant c0.x: the distortion.
+extern const char ReflectiveWaterVS[];
+extern const char ReflectiveWaterPS[];
 extern const char VertexColourPS[];
 extern const char TexturedPS[];
 extern const char LightmappedPS[];

@@ -439,4 +439,58 @@ TEST(ShaderProgramArithmetic, SkinnedShadowReceiverMatchesTheSkinnedMaterial)
     float x = 0.25f * (1.25f * 0.8f - 0.5f * -0.6f + 2) + 0.5f * 1.25f;
     EXPECT_FLOAT_EQ(receiver.outputs["oT1"].v[0], x);
     EXPECT_FLOAT_EQ(receiver.outputs["oT1"].v[3], 0.75f);
+TEST(ShaderProgramArithmetic, WaterProgramPassesTheScreenPositionTheDriftingCopiesAndTheEyeVector)
+{
+    // World x view x projection: scale by 2 with w = z + 1; world x view: the identity.
+    const float wvp[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 1, 0, 0, 0, 1};
+    VertexProgramRunner runner;
+    runner.SetMatrix(0, wvp);
+    runner.SetMatrix(4, IDENTITY);
+    runner.SetConstant(8, 0.25f, 0.5f, 0.75f, 1.0f);
+    runner.SetConstant(9, 1.0f, 5.0f, -2.0f, 1.0f);
+    runner.SetConstant(10, 2.0f, 3.0f, 0.1f, 0.2f);
+    runner.SetConstant(11, 0.5f, 2.0f, 0.05f, 1.0f);
+    runner.input[1].v[0] = 0.25f;
+    runner.input[1].v[1] = 0.5f;
+    RunAt(runner, ReflectiveWaterVS, 1.0f, 2.0f, 3.0f, "oPos", 0);
+    const std::vector<float> clip = {2, 4, 3, 4};
+    for (int k = 0; k < 4; ++k)
+        EXPECT_FLOAT_EQ(runner.outputs["oPos"].v[k], clip[static_cast<size_t>(k)]) << k;
+    // Set 1: the clip position's x, y and w.
+    EXPECT_FLOAT_EQ(runner.outputs["oT1"].v[0], 2.0f);
+    EXPECT_FLOAT_EQ(runner.outputs["oT1"].v[1], 4.0f);
+    EXPECT_FLOAT_EQ(runner.outputs["oT1"].v[2], 4.0f);
+    // Sets 2 and 3: (2 u, 3 v) = (0.5, 1.5), shifted by (+0.1, -0.2) and (-0.1, +0.2).
+    EXPECT_FLOAT_EQ(runner.outputs["oT2"].v[0], 0.6f);
+    EXPECT_FLOAT_EQ(runner.outputs["oT2"].v[1], 1.3f);
+    EXPECT_FLOAT_EQ(runner.outputs["oT3"].v[0], 0.4f);
+    EXPECT_FLOAT_EQ(runner.outputs["oT3"].v[1], 1.7f);
+    // Set 4: the position less the eye, w 0.
+    EXPECT_FLOAT_EQ(runner.outputs["oT4"].v[0], 0.0f);
+    EXPECT_FLOAT_EQ(runner.outputs["oT4"].v[1], -3.0f);
+    EXPECT_FLOAT_EQ(runner.outputs["oT4"].v[2], 5.0f);
+    EXPECT_FLOAT_EQ(runner.outputs["oT4"].v[3], 0.0f);
+    EXPECT_FLOAT_EQ(runner.outputs["oD0"].v[1], 0.5f);
+    // Fog from the view depth 3: exp(-(0.5 x 3)^2).
+    EXPECT_NEAR(runner.outputs["oFog"].v[0], std::exp(-2.25f), 0.0001f);
+}
+
+TEST(ShaderProgramArithmetic, WaterFogIsOneWhereDensityTimesDepthIsNotPositive)
+{
+    // With an even exponent a negative d z would otherwise fog as much as a positive one.
+    VertexProgramRunner runner;
+    runner.SetMatrix(0, IDENTITY);
+    runner.SetMatrix(4, IDENTITY);
+    runner.SetConstant(10, 1.0f, 1.0f, 0.0f, 0.0f);
+    const struct
+    {
+        float density;
+        float depth;
+    } cases[] = {{-0.5f, 3.0f}, {0.5f, -3.0f}, {0.0f, 3.0f}, {0.5f, 0.0f}};
+    for (const auto& c : cases)
+    {
+        runner.SetConstant(11, c.density, 2.0f, 0.0f, 0.0f);
+        EXPECT_NEAR(RunAt(runner, ReflectiveWaterVS, 0.0f, 0.0f, c.depth, "oFog", 0), 1.0f, 0.0001f)
+            << c.density << " " << c.depth;
+    }
 }
