@@ -37,6 +37,8 @@ const Program PROGRAMS[] = {
     {"ShadowReceiverSwayVS", ShadowReceiverSwayVS},
     {"ShadowReceiverSkinnedVS", ShadowReceiverSkinnedVS},
     {"ShadowReceiverPS", ShadowReceiverPS},
+    {"ReflectiveWaterVS", ReflectiveWaterVS},
+    {"ReflectiveWaterPS", ReflectiveWaterPS},
 };
 
 // The assembler's answer and its messages; the version token of the code.
@@ -70,8 +72,10 @@ TEST(ShaderProgramsAssembly, EveryProgramAssembles)
         DWORD version = 0;
         EXPECT_EQ(Assemble(program.text, &version), "") << program.name;
         const bool vertex = std::strstr(program.name, "VS") != nullptr;
-        const bool skinned = std::strstr(program.name, "SkinnedVS") != nullptr;
-        const DWORD expected = skinned ? D3DVS_VERSION(2, 0) : vertex ? D3DVS_VERSION(1, 1) : D3DPS_VERSION(1, 1);
+        const bool version2 = std::strstr(program.name, "SkinnedVS") != nullptr ||
+                              std::strncmp(program.name, "ReflectiveWater", 15) == 0;
+        const DWORD expected = vertex ? (version2 ? D3DVS_VERSION(2, 0) : D3DVS_VERSION(1, 1))
+                                      : (version2 ? D3DPS_VERSION(2, 0) : D3DPS_VERSION(1, 1));
         EXPECT_EQ(version, expected) << program.name;
     }
 }
