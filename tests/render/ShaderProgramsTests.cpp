@@ -439,6 +439,8 @@ TEST(ShaderProgramArithmetic, SkinnedShadowReceiverMatchesTheSkinnedMaterial)
     float x = 0.25f * (1.25f * 0.8f - 0.5f * -0.6f + 2) + 0.5f * 1.25f;
     EXPECT_FLOAT_EQ(receiver.outputs["oT1"].v[0], x);
     EXPECT_FLOAT_EQ(receiver.outputs["oT1"].v[3], 0.75f);
+}
+
 TEST(ShaderProgramArithmetic, WaterProgramPassesTheScreenPositionTheDriftingCopiesAndTheEyeVector)
 {
     // World x view x projection: scale by 2 with w = z + 1; world x view: the identity.
