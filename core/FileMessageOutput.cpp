@@ -12,6 +12,10 @@ FileMessageOutput::FileMessageOutput(const String& fileName, const String& name)
         m_file = std::fopen(fileName.GetText(), "w");
 }
 
+FileMessageOutput::FileMessageOutput(std::FILE* file, const String& name) : MessageOutput(name), m_file(file)
+{
+}
+
 FileMessageOutput::~FileMessageOutput()
 {
     if (m_file)

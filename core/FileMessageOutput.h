@@ -14,6 +14,9 @@ class FileMessageOutput : public MessageOutput
 {
 public:
     FileMessageOutput(const String& fileName, const String& name);
+    // Takes over a file opened for writing elsewhere (by a path the C library's 8-bit names
+    // cannot reach); null leaves the output silent.
+    FileMessageOutput(std::FILE* file, const String& name);
     ~FileMessageOutput() override;
 
     void Print(int level, const String& text) override;

@@ -1,13 +1,14 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include <cstdlib>
+#include <cstdio>
 #include <string>
 #include <vector>
 #include "core/FileMessageOutput.h"
 #include "core/Log.h"
 #include "core/Pointer.h"
 #include "saver/SceneScreensaver.h"
+#include "saver/ScreensaverCommandLine.h"
 #include "saver/ScreensaverEntry.h"
 
 using namespace Qyx;
@@ -15,50 +16,88 @@ using namespace Qyx;
 namespace
 {
 
-// The log file's full path in 8-bit text, or "" when the shell has no application-data
-// folder for the user. The folder is made on the way; an existing one is fine.
-std::string PrepareLogPath()
+// Tells Windows that a screensaver runs for as long as a full-screen mode runs, and takes it
+// back when the program ends, whichever way it ends. The other modes leave the flag alone.
+class ScreensaverRunningFlag
+{
+public:
+    explicit ScreensaverRunningFlag(bool fullScreen) : m_set(fullScreen)
+    {
+        if (m_set)
+            Set(TRUE);
+    }
+    ~ScreensaverRunningFlag()
+    {
+        if (m_set)
+            Set(FALSE);
+    }
+    ScreensaverRunningFlag(const ScreensaverRunningFlag&) = delete;
+    ScreensaverRunningFlag& operator=(const ScreensaverRunningFlag&) = delete;
+
+private:
+    static void Set(BOOL running)
+    {
+        BOOL previous = FALSE;
+        SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, running, &previous, 0);
+    }
+
+    bool m_set;
+};
+
+bool IsFullScreenRun()
+{
+    int32_t mode = MODE_CONFIGURATION;
+    WindowHandle hostWindow = nullptr;
+    ParseScreensaverSwitch(GetCommandLineA(), mode, hostWindow);
+    return mode == MODE_FULL_SCREEN || mode == MODE_FULL_SCREEN_TEST;
+}
+
+// The path in the program's 8-bit text, for the log's own lines.
+std::string ToAnsiText(const std::wstring& text)
+{
+    int size = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 0)
+        return std::string();
+    std::vector<char> out(static_cast<size_t>(size), 0);
+    WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, out.data(), size, nullptr, nullptr);
+    return std::string(out.data());
+}
+
+// The log file under the user's application-data folder, made on the way (an existing folder
+// is fine), or null when the shell has no such folder for the user. Folder and file are
+// opened by their wide paths, so that any user name reaches them.
+FileMessageOutput* OpenLogFile()
 {
     LPITEMIDLIST list = nullptr;
     if (SHGetSpecialFolderLocation(nullptr, CSIDL_APPDATA, &list) != S_OK || !list)
-        return std::string();
+        return nullptr;
     wchar_t folder[MAX_PATH] = {0};
     BOOL found = SHGetPathFromIDListW(list, folder);
     CoTaskMemFree(list);
     if (!found)
-        return std::string();
+        return nullptr;
 
     std::wstring path(folder);
     path += L"\\VASMOREL Studio";
     SECURITY_ATTRIBUTES attributes = {sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     CreateDirectoryW(path.c_str(), &attributes);
     path += L"\\QyxLog.txt";
-
-    size_t length = std::wcstombs(nullptr, path.c_str(), 0);
-    if (length == static_cast<size_t>(-1))
-        return std::string();
-    std::vector<char> text(length + 1, 0);
-    std::wcstombs(text.data(), path.c_str(), length + 1);
-    return std::string(text.data(), length);
+    // Created anew: an old log is overwritten. A file that cannot be opened leaves the run silent.
+    return new FileMessageOutput(_wfopen(path.c_str(), L"w"), String(ToAnsiText(path).c_str()));
 }
 
 }
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
-    // Tells Windows a screensaver runs, in every mode; nothing sets it back.
-    BOOL previous = FALSE;
-    SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, TRUE, &previous, 0);
+    ScreensaverRunningFlag runningFlag(IsFullScreenRun());
 
     FileMessageOutput* logFile = nullptr;
     try
     {
-        std::string logPath = PrepareLogPath();
-        if (!logPath.empty())
-        {
-            logFile = new FileMessageOutput(String(logPath.c_str()), String());
+        logFile = OpenLogFile();
+        if (logFile)
             RegisterMessageOutput(logFile);
-        }
 
         Pointer<ScreensaverApplication> application = new SceneScreensaver();
         RunSaverPhases(*application);

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -87,11 +88,54 @@ DWORD RunProgram(const std::string& arguments)
     return Finish(process, 30000);
 }
 
+// Whether the system believes a screensaver runs. Wine keeps the flag in a volatile key and
+// each process caches what it read first, so the key is read directly where it exists.
+bool ScreensaverRunning()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\Temporary System Parameters\\Control Panel\\Desktop", 0,
+                      KEY_READ, &key) == ERROR_SUCCESS)
+    {
+        char value[16] = {0};
+        DWORD size = sizeof(value) - 1;
+        LONG result = RegQueryValueExA(key, "WINE_ScreenSaverRunning", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
+        RegCloseKey(key);
+        if (result == ERROR_SUCCESS)
+            return value[0] == '1';
+    }
+    BOOL running = FALSE;
+    SystemParametersInfoA(SPI_GETSCREENSAVERRUNNING, 0, &running, 0);
+    return running != FALSE;
+}
+
+void ClearScreensaverRunning()
+{
+    BOOL previous = FALSE;
+    SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, FALSE, &previous, 0);
+}
+
+// The configuration dialog of a started program, or null when it did not show in time.
+HWND WaitForDialog(HANDLE process)
+{
+    HWND dialog = nullptr;
+    for (int i = 0; i < 200 && !dialog; ++i)
+    {
+        if (WaitForSingleObject(process, 100) == WAIT_OBJECT_0)
+            break;
+        dialog = FindWindowA(nullptr, "Vellmora 3D Screensaver Configuration");
+    }
+    return dialog;
+}
+
 // The program's own key, made by the runs' first start: removed before and after.
 class ProgramTest : public testing::Test
 {
 protected:
-    void SetUp() override { RegDeleteKeyA(HKEY_CURRENT_USER, ProgramKeyPath); }
+    void SetUp() override
+    {
+        RegDeleteKeyA(HKEY_CURRENT_USER, ProgramKeyPath);
+        ClearScreensaverRunning();
+    }
     void TearDown() override { RegDeleteKeyA(HKEY_CURRENT_USER, ProgramKeyPath); }
 };
 
@@ -109,6 +153,7 @@ TEST_F(ProgramTest, NothingModeLogsItsSettingsAndStartsNoEngine)
     EXPECT_EQ(Count(lines, "INFO. Работа скринсейвера завершена корректно."), 1);
     EXPECT_EQ(Count(lines, "INFO. Инициализация движка v.0.1.2:"), 0);
     EXPECT_EQ(lines.back(), "INFO. Конец лога.");
+    EXPECT_FALSE(ScreensaverRunning());
 
     // The key now exists with the thirteen values.
     HKEY key = nullptr;
@@ -125,18 +170,15 @@ TEST_F(ProgramTest, ConfigurationModeStartsTheSmallEngineAndTheLogHoldsOnlyTheLa
     ASSERT_EQ(RunProgram("/a"), 0u);
     HANDLE process = Start("");
     ASSERT_NE(process, nullptr);
-    HWND dialog = nullptr;
-    for (int i = 0; i < 200 && !dialog; ++i)
-    {
-        if (WaitForSingleObject(process, 100) == WAIT_OBJECT_0)
-            break;
-        dialog = FindWindowA(nullptr, "Vellmora 3D Screensaver Configuration");
-    }
+    HWND dialog = WaitForDialog(process);
     ASSERT_NE(dialog, nullptr);
     // The renderer's full-screen modes fill the list.
     EXPECT_GT(SendDlgItemMessageA(dialog, 1011, CB_GETCOUNT, 0, 0), 0);
+    // No screensaver runs while the settings are shown.
+    EXPECT_FALSE(ScreensaverRunning());
     PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
     ASSERT_EQ(Finish(process, 30000), 0u);
+    EXPECT_FALSE(ScreensaverRunning());
     std::vector<std::string> lines = LogLines();
     EXPECT_EQ(Count(lines, "INFO. Режим скринсейвера 4."), 0);
     EXPECT_EQ(Count(lines, "INFO. Режим скринсейвера 3."), 1);
@@ -175,8 +217,11 @@ TEST_F(ProgramTest, FullScreenRunsUntilAKeyIsPressed)
     ASSERT_NE(window, nullptr);
     // A few frames, then a key press.
     Sleep(500);
+    EXPECT_TRUE(ScreensaverRunning());
     PostMessageA(window, WM_KEYDOWN, VK_SPACE, 0);
     EXPECT_EQ(Finish(process, 30000), 0u);
+    // Taken back at the end.
+    EXPECT_FALSE(ScreensaverRunning());
 
     std::vector<std::string> lines = LogLines();
     EXPECT_EQ(Count(lines, "INFO. Режим скринсейвера 1."), 1);
@@ -185,4 +230,94 @@ TEST_F(ProgramTest, FullScreenRunsUntilAKeyIsPressed)
     EXPECT_EQ(Count(lines, "INFO. Работа скринсейвера завершена корректно."), 1);
     EXPECT_EQ(Count(lines, "INFO. Завершение работы движка завершилось удачно."), 1);
     EXPECT_EQ(lines.back(), "INFO. Конец лога.");
+}
+
+namespace
+{
+
+const char* const ShellFoldersKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+
+// Points the user's application-data folder elsewhere for one test, and back afterwards.
+class ScopedAppDataFolder
+{
+public:
+    explicit ScopedAppDataFolder(const std::wstring& folder)
+    {
+        HKEY key = nullptr;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, Wide(ShellFoldersKey).c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE,
+                            nullptr, &key, nullptr)
+            != ERROR_SUCCESS)
+            return;
+        wchar_t data[1024] = {0};
+        DWORD size = sizeof(data) - sizeof(wchar_t);
+        m_had = RegQueryValueExW(key, L"AppData", nullptr, &m_type, reinterpret_cast<BYTE*>(data), &size) == ERROR_SUCCESS;
+        if (m_had)
+            m_previous.assign(data);
+        RegSetValueExW(key, L"AppData", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                       static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(key);
+    }
+    ~ScopedAppDataFolder()
+    {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, Wide(ShellFoldersKey).c_str(), 0, KEY_WRITE, &key) != ERROR_SUCCESS)
+            return;
+        if (m_had)
+            RegSetValueExW(key, L"AppData", 0, m_type, reinterpret_cast<const BYTE*>(m_previous.c_str()),
+                           static_cast<DWORD>((m_previous.size() + 1) * sizeof(wchar_t)));
+        else
+            RegDeleteValueW(key, L"AppData");
+        RegCloseKey(key);
+    }
+
+    static std::wstring Wide(const char* text) { return std::wstring(text, text + std::char_traits<char>::length(text)); }
+
+private:
+    bool m_had = false;
+    DWORD m_type = REG_EXPAND_SZ;
+    std::wstring m_previous;
+};
+
+std::string AnsiText(const std::wstring& text)
+{
+    char out[MAX_PATH * 2] = {0};
+    WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, out, sizeof(out) - 1, nullptr, nullptr);
+    return out;
+}
+
+}
+
+// A user whose name is outside ASCII: the log folder and file are still made, at the full
+// path, and the log names it.
+TEST_F(ProgramTest, TheLogIsWrittenUnderAProfileFolderOutsideAscii)
+{
+    wchar_t temp[MAX_PATH] = {0};
+    GetTempPathW(MAX_PATH, temp);
+    // "Йожик": a Cyrillic user name.
+    std::wstring profile = std::wstring(temp) + L"qyxtest-\u0419\u043e\u0436\u0438\u043a-" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(profile.c_str(), nullptr);
+    const std::wstring appData = profile + L"\\AppData";
+    CreateDirectoryW(appData.c_str(), nullptr);
+    const std::wstring log = appData + L"\\VASMOREL Studio\\QyxLog.txt";
+    DeleteFileW(log.c_str());
+    {
+        ScopedAppDataFolder redirect(appData);
+        ASSERT_EQ(RunProgram("/a"), 0u);
+    }
+    std::FILE* file = _wfopen(log.c_str(), L"rb");
+    ASSERT_NE(file, nullptr) << "no log under the profile folder";
+    std::string text;
+    char block[4096];
+    size_t read = 0;
+    while ((read = std::fread(block, 1, sizeof(block), file)) > 0)
+        text.append(block, read);
+    std::fclose(file);
+    const std::string first = "INFO. Объект вывода сообщений зарегестрирован. [" + AnsiText(log) + "]";
+    EXPECT_EQ(text.compare(0, first.size(), first), 0) << text.substr(0, 200);
+    EXPECT_NE(text.find("INFO. Конец лога."), std::string::npos);
+
+    DeleteFileW(log.c_str());
+    RemoveDirectoryW((appData + L"\\VASMOREL Studio").c_str());
+    RemoveDirectoryW(appData.c_str());
+    RemoveDirectoryW(profile.c_str());
 }
