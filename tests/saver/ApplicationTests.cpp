@@ -146,6 +146,19 @@ bool Has(const std::vector<std::string>& texts, const std::string& text)
 }
 
 // Position of a line, or -1.
+bool HasLineStarting(const std::vector<std::string>& texts, const std::string& start)
+{
+    for (const std::string& t : texts)
+    {
+        if (t.compare(0, start.size(), start) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The engine's first line when it starts: "Инициализация движка v.%d.%d.%d:".
+const char* const EngineStartLine = "Инициализация движка v.";
+
 int IndexOf(const std::vector<std::string>& texts, const std::string& text)
 {
     for (size_t i = 0; i < texts.size(); ++i)
@@ -336,7 +349,7 @@ TEST_F(ScreensaverPhasesTest, NothingModeLoadsSettingsAndTextsOnly)
         EXPECT_GT(index, previous) << line;
         previous = index;
     }
-    EXPECT_FALSE(Has(lines, "Запуск движка:"));
+    EXPECT_FALSE(HasLineStarting(lines, EngineStartLine));
     EXPECT_EQ(saver->Count("OnEngineStarted"), 1u);
     EXPECT_EQ(saver->Count("OnEngineStopping"), 1u);
     EXPECT_EQ(saver->Count("DeleteData"), 0u);
@@ -351,6 +364,7 @@ TEST_F(ScreensaverPhasesTest, AFailedStartStillStopsTheEngine)
     RunSaverPhases(*saver);
     std::vector<std::string> lines = Texts(capture);
     EXPECT_EQ(saver->mode, MODE_FULL_SCREEN);
+    EXPECT_TRUE(HasLineStarting(lines, EngineStartLine));
     EXPECT_TRUE(capture->Contains(LOG_ERROR, "Невозможно создать рендерер DirectX."));
     EXPECT_TRUE(capture->Contains(LOG_ERROR, "Невозможно инициализировать скринсейвер."));
     EXPECT_TRUE(capture->Contains(LOG_ERROR, "Невозможно создать скринсейвер."));

@@ -270,6 +270,16 @@ TEST_F(LoadingScreenTest, OverlayWithBothOffOnlyFlushesAndRestoresTheCamera)
     saver->settings.ShowTime = false;
     Pointer<Camera> scene = new Camera(String("scene"));
     renderer->SetCamera(scene);
+    // Blended geometry of the scene still waits on the sorted list.
+    renderer->AddSortedDraw(saver->ScreenQuad, 1.0f);
+    renderer->ClearCalls();
+    EXPECT_EQ(saver->DrawOverlayAt(ClockTime{12, 0, 0}, 30.0), 0);
+    // It is drawn (one world matrix) and the list is empty; no glyph follows.
+    EXPECT_EQ(renderer->GetSortedDraws().GetCount(), 0);
+    EXPECT_EQ(renderer->Count("SetWorldMatrix"), 1u);
+    EXPECT_EQ(renderer->GetCamera(), scene.Get());
+
+    renderer->ClearCalls();
     EXPECT_EQ(saver->DrawOverlayAt(ClockTime{12, 0, 0}, 30.0), 0);
     EXPECT_EQ(renderer->Count("SetWorldMatrix"), 0u);
     EXPECT_EQ(renderer->Count("SetTexture"), 0u);

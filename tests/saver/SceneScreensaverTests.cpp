@@ -15,7 +15,9 @@
 #include "scene/Camera.h"
 #include "scene/SceneNode.h"
 #include "scene/ScreensaverSet.h"
+#include "scene/ScreensaverController.h"
 #include "scene/SoundNode.h"
+#include "scene/ColorBuffer.h"
 #include "tests/saver/TestScreensaver.h"
 #include "tests/scene/AudioCallRecorder.h"
 #include "tests/support/RecordingRenderer.h"
@@ -250,4 +252,60 @@ TEST(SceneScreensaverRenderData, AFailingHookKeepsTheRenderData)
     EXPECT_EQ(saver->DeleteRenderData(), 1);
     EXPECT_TRUE(log->ContainsText("Невозможно удалить данные визуализации дочернего сейвера."));
     EXPECT_NE(saver->ScreenCamera, nullptr);
+}
+
+// The fade through the scene's own camera-set controller: two sets of four seconds, the
+// first shown from the start. What is checked is the alpha the fade quad is drawn with.
+TEST_F(SceneScreensaverTest, TheFadeFollowsTheCameraSetsOfTheScenesController)
+{
+    ASSERT_EQ(saver->CreateRenderData(), 0);
+    SceneNode* root = new SceneNode(String("root"));
+    Pointer<ScreensaverController> shots = new ScreensaverController(String("shots"));
+    for (const char* name : {"first", "second"})
+    {
+        ScreensaverSet set;
+        set.camera = new Camera(String(name));
+        root->AttachChild(set.camera);
+        set.StartTime = 0.0;
+        set.Duration = 4.0;
+        shots->AppendSet(set);
+    }
+    root->AttachController(shots);
+    ASSERT_EQ(saver->TakeScene(root), 0);
+    ASSERT_EQ(saver->GetController(), shots.Get());
+    shots->Reset();
+    const int32_t first = shots->GetCurrentSet();
+    ASSERT_GE(first, 0);
+
+    // The alpha of the colours the last draw used.
+    auto drawnAlpha = [&]() -> float {
+        const QyxTest::RendererCall* colours = nullptr;
+        for (const QyxTest::RendererCall& call : renderer->calls)
+            if (call.name == "SetColors")
+                colours = &call;
+        if (!colours || colours->objects.empty() || !colours->objects[0])
+            return -1.0f;
+        return static_cast<const ColorBuffer*>(colours->objects[0])->GetElements()[0].a;
+    };
+    const struct
+    {
+        double dt;
+        float alpha;
+        bool secondSet;
+    } steps[] = {
+        {0.25, 0.75f, false},  // fading in
+        {1.75, 0.0f, false},
+        {1.5, 0.5f, false},    // fading out in the last second
+        {0.75, 0.75f, true},   // the other set, a quarter second in
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(testing::Message() << "after " << step.dt << " s more");
+        ASSERT_EQ(saver->UpdateScene(step.dt), 0);
+        EXPECT_EQ(shots->GetCurrentSet() != first, step.secondSet);
+        renderer->ClearCalls();
+        ASSERT_EQ(saver->RenderScene(), 0);
+        EXPECT_NEAR(drawnAlpha(), step.alpha, 1e-5f);
+    }
+    EXPECT_GT(drawnAlpha(), 0.0f);
 }

@@ -61,8 +61,8 @@ TEST(VideoModeChoice, NoMatchFallsBackToTheDesktop)
     EXPECT_EQ(Choose({Mode(1024, 768, 32)}, 0, Asking(800, 600, 32)), 0);
     // Below 640 x 480 never matches, even when listed.
     EXPECT_EQ(Choose(Modes, Desktop, Asking(320, 240, 32)), Desktop);
-    // A windowed entry is no full-screen mode.
-    EXPECT_EQ(Choose({Mode(800, 600, 32, false)}, 0, Asking(800, 600, 32)), 0);
+    // A windowed entry is no full-screen mode: the desktop's, listed after it, is taken.
+    EXPECT_EQ(Choose({Mode(800, 600, 32, false), Mode(1024, 768, 32)}, 1, Asking(800, 600, 32)), 1);
 }
 
 TEST(VideoModeChoice, NothingWhenTheDesktopIsUnknown)
