@@ -103,6 +103,9 @@ bool AudioStream::Fill(int64_t frame)
             m_complete = m_cached && !m_decoder.Failed() && m_windowStart == 0;
             return false;
         }
+        // A file that decodes to more than its pages promised streams after all.
+        if (m_cached && windowEnd - m_windowStart > static_cast<int64_t>(CACHE_FRAMES + DECODE_FRAMES))
+            m_cached = false;
         // A streamed sound forgets what lies well behind the position.
         if (!m_cached && m_frame - m_windowStart > WINDOW_KEEP)
         {
