@@ -17,6 +17,20 @@ bool IsNameStart(char c)
     return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_' || u >= 127;
 }
 
+// How many bytes the reader takes as one character starting with c in a UTF-8 document: a
+// lead byte carries the next ones along, whatever they are (even a '<' or a quote).
+size_t CharacterLength(char c)
+{
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 0xF0)
+        return 4;
+    if (u >= 0xE0)
+        return 3;
+    if (u >= 0xC0)
+        return 2;
+    return 1;
+}
+
 // The whole file, read through one handle; false when it cannot be read or is too large.
 bool ReadSmallFile(const std::string& path, std::string& text)
 {
@@ -100,7 +114,7 @@ int32_t ManagerSettings::MeasureNesting(const std::string& text)
     {
         if (text[i] != '<' || i + 1 >= size)
         {
-            ++i;
+            i += CharacterLength(text[i]);
             continue;
         }
         const char next = text[i + 1];
@@ -137,6 +151,8 @@ int32_t ManagerSettings::MeasureNesting(const std::string& text)
                 {
                     if (c == quote)
                         quote = 0;
+                    else
+                        i += CharacterLength(c) - 1;
                 }
                 else if (c == '"' || c == '\'')
                 {

@@ -17,8 +17,8 @@ public:
     // The XML reader recurses once per level of nesting, so a file deeper or larger than
     // this is refused before it is parsed. The launcher's stack is sized so that even a file
     // that fools the nesting count cannot overflow it within the size limit.
-    static const size_t MAXIMUM_SIZE = 256 * 1024;
-    static const int32_t MAXIMUM_NESTING = 100;
+    static constexpr size_t MAXIMUM_SIZE = 256 * 1024;
+    static constexpr int32_t MAXIMUM_NESTING = 100;
 
     // False when the file is missing, not well-formed, or beyond the limits above.
     bool Load(const std::string& path);
@@ -30,7 +30,8 @@ public:
     bool IsUpdateReady() const;
 
     // The deepest nesting of elements in an XML text, counted without parsing it: comments,
-    // CDATA sections, declarations and quoted attribute values do not count.
+    // CDATA sections, declarations and quoted attribute values do not count, and a UTF-8 lead
+    // byte takes its following bytes along, as the reader does in text and values.
     static int32_t MeasureNesting(const std::string& text);
 
 private:

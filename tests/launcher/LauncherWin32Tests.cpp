@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "launcher/ManagerPaths.h"
+#include "launcher/ManagerSettings.h"
 #include "launcher/RegistryWin32.h"
 #include "launcher/Win32LauncherPlatform.h"
 #include "tests/support/TestSupport.h"
@@ -572,6 +573,23 @@ TEST_F(KestrinProgramTest, ConfigureInstallsTheUpdateAndPassesItsArguments)
     ASSERT_TRUE(WaitForFile(started));
     EXPECT_EQ(StartedRecord("/c 1234", "2"), ReadText(started));
     EXPECT_FALSE(Exists(paths.update));
+}
+
+TEST_F(KestrinProgramTest, ASettingsFileThatFoolsTheNestingCountCannotOverflowTheStack)
+{
+    InstallManager(1);
+    // The reader takes a quoted value of a declaration past its '>', where the count sees an
+    // end tag: about 10,000 real levels within the size limit, more than a default stack holds.
+    const std::string unit = "<d><?xml version=\"></d>\"?>";
+    std::string text = "<Settings>";
+    while (text.size() + unit.size() + 11 <= Kestrin::ManagerSettings::MAXIMUM_SIZE)
+        text += unit;
+    text += "</Settings>";
+    ASSERT_LE(Kestrin::ManagerSettings::MeasureNesting(text), Kestrin::ManagerSettings::MAXIMUM_NESTING);
+    ASSERT_TRUE(QyxTest::WriteFileBytes(paths.settings, std::vector<unsigned char>(text.begin(), text.end())));
+    EXPECT_EQ(0, RunProgram("/c"));
+    ASSERT_TRUE(WaitForFile(started));
+    EXPECT_EQ(StartedRecord("/c", "1"), ReadText(started));
 }
 
 }

@@ -119,6 +119,9 @@ TEST(ManagerSettings, NestingIsCountedAsTheReaderSeesIt)
         // An unclosed start tag still counts; a stray end tag never goes below zero.
         {"</x></x><a><b", 2},
         {"<\xd0\xb0><\xd0\xb1>", 2},
+        // The reader takes "</" after a three-byte lead as part of the character.
+        {"<a>\xe0</a><a>\xe0</a>", 2},
+        {"<a x=\"\xe0\"\"><b/></a>", 1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.nesting, Kestrin::ManagerSettings::MeasureNesting(c.xml)) << c.xml;
