@@ -182,15 +182,26 @@ int Hear(const char* capturePath, const std::string& expect, double hertz)
     while (last > first && capture[last - 1] == 0)
         --last;
     first -= first % 2;
+    // Gaps of silence (a starved device) count neither as sound nor as time.
+    const size_t GAP = 32;
     double sum = 0.0;
     int crossings = 0;
+    size_t frames = 0;
+    size_t zeros = 0;
     for (size_t i = first; i + 1 < last; i += 2)
     {
+        zeros = capture[i] == 0 && capture[i + 1] == 0 ? zeros + 1 : 0;
+        if (zeros >= GAP)
+        {
+            if (zeros == GAP)
+                frames -= GAP - 1;
+            continue;
+        }
+        ++frames;
         sum += static_cast<double>(capture[i]) * capture[i];
         if (i >= first + 2 && (capture[i - 2] < 0) != (capture[i] < 0))
             ++crossings;
     }
-    size_t frames = (last - first) / 2;
     double rms = frames ? std::sqrt(sum / frames) : 0.0;
     double seconds = frames / 44100.0;
     double measured = seconds > 0.0 ? crossings / 2.0 / seconds : 0.0;
