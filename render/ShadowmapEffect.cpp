@@ -228,26 +228,20 @@ int ShadowmapEffect::Load(Stream& stream)
         return 1;
     }
     SetShadowmap(shadowmap);
+    // Each value is kept as soon as it is read; the group is checked once.
     float color[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    bool warp = false;
-    float depthBias = 0.0f;
-    float slopeScaleBias = 0.0f;
-    float cosineThreshold = 0.0f;
     int failed = stream.Read4Float(color);
-    failed |= stream.ReadBool(warp);
-    failed |= stream.ReadFloat(depthBias);
-    failed |= stream.ReadFloat(slopeScaleBias);
-    failed |= stream.ReadFloat(cosineThreshold);
+    if (failed == 0)
+        m_shadowColor = ColorRGBA(color[0], color[1], color[2], color[3]);
+    failed |= stream.ReadBool(m_warp);
+    failed |= stream.ReadFloat(m_depthBias);
+    failed |= stream.ReadFloat(m_slopeScaleBias);
+    failed |= stream.ReadFloat(m_cosineThreshold);
     if (failed != 0 || stream.GetState() != 0)
     {
         LogError("Невозможно загрузить цвет тени. Имя[%s] ID[%d]", m_name.GetText(), m_id);
         return 1;
     }
-    m_shadowColor = ColorRGBA(color[0], color[1], color[2], color[3]);
-    m_warp = warp;
-    m_depthBias = depthBias;
-    m_slopeScaleBias = slopeScaleBias;
-    m_cosineThreshold = cosineThreshold;
     if (ObjectList::Load(stream) != 0)
     {
         LogError("Невозможно загрузить узлы. Имя[%s] ID[%d]", m_name.GetText(), m_id);

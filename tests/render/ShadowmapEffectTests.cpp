@@ -403,3 +403,17 @@ TEST_F(ShadowmapEffectTest, DamagedRecordsFailWithTheirMessages)
         EXPECT_TRUE(QyxTest::LoggedError(log, cut.message)) << cut.message;
     }
 }
+
+TEST_F(ShadowmapEffectTest, AFailedLoadKeepsWhatItReadBeforeTheFailure)
+{
+    Record cut;
+    cut.Text("x").I32(0).I32(-1).I32(-1).Color(0.5f, 0.25f, 0.125f, 1.0f).U8(1).F32(6.0f);
+    std::unique_ptr<Stream> in = QyxTest::ReadStream(cut.data);
+    QyxTest::ScopedLogCapture log;
+    EXPECT_NE(effect->Load(*in), 0);
+    EXPECT_TRUE(QyxTest::LoggedError(log, "Невозможно загрузить цвет тени."));
+    EXPECT_EQ(effect->GetShadowmap(), nullptr);
+    EXPECT_EQ(effect->GetShadowColor(), ColorRGBA(0.5f, 0.25f, 0.125f, 1.0f));
+    EXPECT_TRUE(effect->GetWarp());
+    EXPECT_EQ(effect->GetDepthBias(), 6.0f);
+}
