@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <set>
 #include <string>
 
 #include "core/EngineFunctions.h"
@@ -17,10 +16,6 @@ using namespace Qyx;
 
 namespace
 {
-
-// Classes of the order that the build does not hold yet; each is checked like the others as
-// soon as it registers.
-const std::set<std::string> NOT_YET_BUILT = {"ReflectiveQuietFlatWaterEffect"};
 
 bool IsManager(const std::string& name)
 {
@@ -49,8 +44,6 @@ TEST(RegistrationOrder, EveryRankIsOnTheStartUpListsOnceAndEveryClassInTheFactor
         const int32_t initializers = CountRank(GetInitializeFunctions(), rank);
         const int32_t terminators = CountRank(GetTerminateFunctions(), rank);
         const bool factory = GetFactoryTable().Find(String(("Qyx." + name).c_str())) != nullptr;
-        if (NOT_YET_BUILT.count(name) && initializers == 0 && terminators == 0 && !factory)
-            continue;
         EXPECT_EQ(initializers, 1) << name;
         EXPECT_EQ(terminators, 1) << name;
         if (!IsManager(name))
