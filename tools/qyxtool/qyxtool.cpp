@@ -1,7 +1,7 @@
 // qyxtool: looks at media the way the engine does, through its own file manager and codecs.
 //   qyxtool archive list FILE
 //   qyxtool archive extract FILE DIR [MEMBER]
-//   qyxtool scene dump FILE
+//   qyxtool scene dump FILE      (a scene file, or an archive: its Main.STR)
 //   qyxtool image dump FILE OUT
 #include <cstdio>
 #include <cstring>
@@ -26,6 +26,7 @@
 #include "core/MessageOutput.h"
 #include "core/Object.h"
 #include "scene/Image.h"
+#include "scene/SoundNode.h"
 
 using namespace Qyx;
 
@@ -252,27 +253,92 @@ int ArchiveExtract(const char* path, const char* out, const char* member)
     return 0;
 }
 
+bool IsArchiveName(const std::string& path)
+{
+    size_t dot = path.rfind('.');
+    if (dot == std::string::npos)
+        return false;
+    std::string extension = path.substr(dot + 1);
+    return extension == "rar2" || extension == "RAR2" || extension == "Rar2";
+}
+
+// The images and sounds of a loaded scene, as found in the file system.
+void DumpMedia(Object* root)
+{
+    ObjectArray images(16, 16);
+    root->CollectObjectsOfType(&Image::TYPE, images);
+    std::set<std::string> listed;
+    for (int32_t i = 0; i < images.GetCount(); ++i)
+    {
+        Image* image = static_cast<Image*>(images[i]);
+        std::string name = image->GetFileName().GetText();
+        if (name.empty() || !listed.insert(name).second)
+            continue;
+        std::printf("image %s %dx%d format %d\n", name.c_str(), image->GetWidth(), image->GetHeight(),
+                    image->GetFormat());
+    }
+    ObjectArray sounds(16, 16);
+    root->CollectObjectsOfType(&SoundNode::TYPE, sounds);
+    for (int32_t i = 0; i < sounds.GetCount(); ++i)
+    {
+        SoundNode* sound = static_cast<SoundNode*>(sounds[i]);
+        File* file = FileManager::FindFile(sound->GetFileName());
+        std::printf("sound \"%s\" %s %s%s\n", sound->GetName().GetText(), sound->GetFileName().GetText(),
+                    file ? "found" : "missing", sound->Is3D() ? " 3D" : "");
+    }
+}
+
 int SceneDump(const char* path)
 {
-    std::vector<uint8_t> bytes;
-    if (!ReadBytes(path, bytes))
+    MemoryFile* file = nullptr;
+    File* scene = nullptr;
+    if (IsArchiveName(path))
     {
-        std::fprintf(stderr, "cannot read %s\n", path);
-        return 1;
+        // As the screensaver sees its media: the archive attached as "Media.rar2", the scene
+        // and everything it names found through the file manager.
+        std::vector<uint8_t> bytes;
+        if (!ReadBytes(path, bytes))
+        {
+            std::fprintf(stderr, "cannot read %s\n", path);
+            return 1;
+        }
+        MemoryFile* archive = MakeMemoryFile(bytes, "Media.rar2");
+        int attached = FileManager::AttachArchive(archive, String());
+        delete archive;
+        scene = attached == 0 ? FileManager::FindFile(String("Main.STR")) : nullptr;
+        if (!scene)
+        {
+            std::fprintf(stderr, "no Main.STR in %s\n", path);
+            return 1;
+        }
     }
-    MemoryFile* file = MakeMemoryFile(bytes, "scene.STR");
-    SceneCodec* codec = static_cast<SceneCodec*>(CodecManager::FindCodecForFile(file, CODEC_SCENE));
+    else
+    {
+        std::vector<uint8_t> bytes;
+        if (!ReadBytes(path, bytes))
+        {
+            std::fprintf(stderr, "cannot read %s\n", path);
+            return 1;
+        }
+        file = MakeMemoryFile(bytes, "scene.STR");
+        scene = file;
+    }
+    SceneCodec* codec = static_cast<SceneCodec*>(CodecManager::FindCodecForFile(scene, CODEC_SCENE));
     int result = 1;
     if (codec)
     {
         Pointer<GraphTrace> trace = new GraphTrace;
         RegisterMessageOutput(trace);
         Object* root = nullptr;
-        result = codec->Load(file, &root);
+        result = codec->Load(scene, &root);
         UnregisterMessageOutput(trace);
         Pointer<Object> hold = root;
         if (result == 0)
+        {
             trace->Dump(&trace->top, 0);
+            if (!file)
+                DumpMedia(root);
+        }
         else
             std::fprintf(stderr, "cannot load the scene (result %d)\n", result);
     }
