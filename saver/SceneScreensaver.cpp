@@ -1,5 +1,6 @@
 #include "saver/SceneScreensaver.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -196,6 +197,10 @@ int SceneScreensaver::CreateData()
         LogError("Невозможно найти файл данных скринсейвера.");
         return 1;
     }
+    // The scene picks its first camera set while it loads, from the generator the engine
+    // seeded from the clock; a test that needs the same order every run names its own seed.
+    if (const char* seed = std::getenv("VELLMORA_SET_SEED"))
+        std::srand(static_cast<unsigned>(std::strtoul(seed, nullptr, 10)));
     Object* loaded = nullptr;
     if (LoadSceneFromFile(file, &loaded) != 0)
     {

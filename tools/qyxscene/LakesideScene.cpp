@@ -135,7 +135,7 @@ float Height(float x, float z)
     float r = std::sqrt(x * x + z * z);
     float d = r - ShoreRadius(x, z);
     float h = d < 0.0f ? -3.0f * Smooth(0.0f, -14.0f, d) : 1.6f * (1.0f - std::exp(-d / 8.0f));
-    h += 9.0f * Smooth(25.0f, 75.0f, d) * (0.6f + 0.4f * TileFbm(x / 40.0f + 8.0f, z / 40.0f + 8.0f, 64, 3, 5u));
+    h += 15.0f * Smooth(25.0f, 75.0f, d) * (0.6f + 0.4f * TileFbm(x / 40.0f + 8.0f, z / 40.0f + 8.0f, 64, 3, 5u));
     h += (TileFbm(x / 9.0f + 50.0f, z / 9.0f + 50.0f, 256, 3, 7u) - 0.5f) * 0.8f * Smooth(-4.0f, 4.0f, d);
     return h;
 }
@@ -343,7 +343,8 @@ void Builder::AddSky()
     for (int32_t s = 0; s <= steps; ++s)
     {
         float a = 2.0f * PI * s / steps;
-        float h = 18.0f + 30.0f * TileFbm(s / 8.0f, 0.5f, 12, 4, 17u);
+        float n = std::max(0.0f, TileFbm(s / 6.0f, 0.5f, 16, 4, 17u) - 0.3f) * 2.5f;
+        float h = 8.0f + 60.0f * n * n;
         float r = 330.0f;
         hills.Vertex(Vector3(std::cos(a) * r, -5.0f, std::sin(a) * r), Vector2(s / 8.0f, 1.0f));
         hills.Vertex(Vector3(std::cos(a) * r, h, std::sin(a) * r), Vector2(s / 8.0f, 0.0f));
@@ -407,7 +408,7 @@ void Builder::AddWater()
 {
     SceneNode* lake = Group("lake", m_world, 2);
     Mesh mesh = MakeGrid(8, 8, [](float u, float v) { return Vector3(-60.0f + 120.0f * u, 0.0f, -60.0f + 120.0f * v); },
-                         Vector3(0, 1, 0), 6.0f, 6.0f);
+                         Vector3(0, 1, 0), 4.0f, 4.0f);
     TextureEffect* effect = Foggy(new TextureEffect(String("water")));
     effect->SetTexture(GetTexture("Textures\\water.tga"));
     effect->color = ColorRGBA(1, 1, 1, 1);
@@ -582,10 +583,11 @@ void Builder::AddForest()
         bark->color = ColorRGBA(1, 1, 1, 1);
         tree->AttachChild(Instance("trunk", trunk, bark));
 
-        Texture1DLEffect* crown = Foggy(Lit(new Texture1DLEffect(String(isPine ? "needles" : "leaves")),
-                                            ColorRGBA(0.85f, 0.9f, 0.8f, 1)));
+        // Cut-out cards keep the texture's alpha only unlit: the evening light is in the tint.
+        TextureEffect* crown = Foggy(new TextureEffect(String(isPine ? "needles" : "leaves")));
         crown->SetTexture(GetTexture(isPine ? "Textures\\needles.tga" : "Textures\\leaves.tga"));
-        crown->color = ColorRGBA(1, 1, 1, 1);
+        float shade = m_random.Range(0.75f, 1.0f);
+        crown->color = ColorRGBA(0.95f * shade, 0.82f * shade, 0.72f * shade, 1);
         crown->SetAlphaTest(true, 128);
         crown->SetCull(false);
         crown->SetSway(true);

@@ -235,7 +235,7 @@ Picture MakeHills()
         {
             float v = static_cast<float>(y) / p.height;
             float n = TileFbm(x / 16.0f, y / 16.0f, 16, 4, 31u);
-            Rgb top{0.22f, 0.20f, 0.33f}, bottom{0.10f, 0.14f, 0.16f};
+            Rgb top{0.16f, 0.14f, 0.26f}, bottom{0.07f, 0.09f, 0.12f};
             Rgb c = ScaleRgb(MixRgb(top, bottom, v), 0.8f + 0.4f * n);
             p.Set(x, y, c.r, c.g, c.b);
         }
@@ -440,17 +440,18 @@ Picture MakeCabinLight()
     return p;
 }
 
+// Calm water at dusk: the evening sky's colours in long, slow ripples, mostly opaque.
 Picture MakeWater()
 {
     Picture p(256, 256, 4);
     for (int32_t y = 0; y < p.height; ++y)
         for (int32_t x = 0; x < p.width; ++x)
         {
-            float n = TileFbm(x / 64.0f, y / 16.0f, 4, 4, 101u);
-            float sparkle = Smooth(0.78f, 0.86f, TileNoise(x / 6.0f, y / 2.0f, 42, 103u));
-            Rgb c = MixRgb(Rgb{0.10f, 0.18f, 0.30f}, Rgb{0.35f, 0.35f, 0.52f}, n);
-            c = MixRgb(c, Rgb{1.0f, 0.70f, 0.45f}, sparkle * 0.5f);
-            p.Set(x, y, c.r, c.g, c.b, 0.72f + 0.12f * n);
+            float ripple = TileFbm(x / 64.0f, y / 32.0f, 4, 5, 101u);
+            float glint = Smooth(0.8f, 0.9f, TileFbm(x / 12.0f, y / 6.0f, 21, 2, 103u)) * 0.3f;
+            Rgb c = MixRgb(Rgb{0.17f, 0.18f, 0.33f}, Rgb{0.36f, 0.31f, 0.48f}, Smooth(0.25f, 0.75f, ripple));
+            c = MixRgb(c, Rgb{0.95f, 0.62f, 0.42f}, glint);
+            p.Set(x, y, c.r, c.g, c.b, 0.8f + 0.1f * ripple);
         }
     return p;
 }
