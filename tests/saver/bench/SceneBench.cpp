@@ -1,0 +1,237 @@
+// How fast the shipped scene starts and runs on this machine's Wine: the time from the
+// program's entry to the first frame of the scene, phase by phase (and, apart, Wine's own
+// start before the entry), then frames a second at 800x600 with every effect, with the
+// device limited to fixed function, and a bare clear-and-present loop. Run by hand:
+//   bash tests/saver/bench/run-scene-bench.sh build/windows
+// The launcher script passes the moment it started Wine in VELLMORA_BENCH_LAUNCH (Unix
+// time in milliseconds).
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+
+#include "core/CodecManager.h"
+#include "core/Directory.h"
+#include "core/EngineFunctions.h"
+#include "core/FileManager.h"
+#include "core/SystemWindow.h"
+#include "render/d3d9/DirectX9Renderer.h"
+#include "scene/Image.h"
+#include "scene/SceneNode.h"
+
+using namespace Qyx;
+
+namespace
+{
+
+double Now()
+{
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// Unix time in milliseconds, on the clock the launcher read.
+double UnixMilliseconds()
+{
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER ticks;
+    ticks.LowPart = now.dwLowDateTime;
+    ticks.HighPart = now.dwHighDateTime;
+    return static_cast<double>(ticks.QuadPart - 116444736000000000ULL) / 10000.0;
+}
+
+// The Direct3D 9 renderer, optionally reporting a device without shaders.
+class BenchRenderer : public DirectX9Renderer
+{
+public:
+    explicit BenchRenderer(bool noShaders) : m_noShaders(noShaders) {}
+    int CreateDevice(int32_t modeIndex, const String& title, WindowHandle hostWindow, int32_t x, int32_t y,
+                     int32_t width, int32_t height) override
+    {
+        const int result = DirectX9Renderer::CreateDevice(modeIndex, title, hostWindow, x, y, width, height);
+        if (result == 0 && m_noShaders)
+        {
+            GetCapsForUpdate().vertexShaderLevel = SHADER_LEVEL_NONE;
+            GetCapsForUpdate().pixelShaderLevel = SHADER_LEVEL_NONE;
+        }
+        return result;
+    }
+
+private:
+    bool m_noShaders;
+};
+
+const int32_t WIDTH = 800, HEIGHT = 600;
+
+bool OpenRenderer(bool noShaders)
+{
+    BenchRenderer* renderer = new BenchRenderer(noShaders);
+    GlobalRenderer = renderer;
+    for (int32_t i = 0; i < renderer->GetVideoModeCount(); ++i)
+    {
+        if (!renderer->GetVideoMode(i)->fullScreen)
+            return renderer->OpenWindow(i, String("scene bench"), nullptr, 0, 0, WIDTH, HEIGHT) == 0;
+    }
+    return false;
+}
+
+void CloseRenderer()
+{
+    if (GlobalRenderer)
+        GlobalRenderer->CloseWindow();
+    ReleaseRenderer();
+}
+
+// One frame as the screensaver draws it, without the fade and the overlay.
+bool DrawFrame(SceneNode* root, double dt)
+{
+    Renderer* renderer = GlobalRenderer;
+    PumpMessages();
+    if (root)
+        root->UpdateSubtree(dt, true);
+    renderer->Clear(CLEAR_COLOR | CLEAR_DEPTH, ColorRGBA(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+    if (renderer->BeginFrame() != 0)
+        return false;
+    if (root)
+    {
+        root->CullAndDraw(*renderer);
+        renderer->FlushSortedDraws();
+    }
+    renderer->EndFrame();
+    return true;
+}
+
+// Frames a second over seconds of running.
+double Run(SceneNode* root, double seconds)
+{
+    double start = Now(), last = start;
+    int32_t frames = 0;
+    while (Now() - start < seconds)
+    {
+        double now = Now();
+        if (!DrawFrame(root, now - last))
+            return 0.0;
+        last = now;
+        ++frames;
+    }
+    return frames / (Now() - start);
+}
+
+SceneNode* LoadScene()
+{
+    File* file = FileManager::FindFile(String("Main.STR"));
+    Object* loaded = nullptr;
+    if (!file || LoadSceneFromFile(file, &loaded) != 0 || !loaded || !loaded->IsOfType(SceneNode::TYPE))
+        return nullptr;
+    return static_cast<SceneNode*>(loaded);
+}
+
+// Decodes every picture of the archive once, the work the scene load repeats.
+int32_t DecodeTextures()
+{
+    int32_t count = 0;
+    Directory* media = FileManager::GetRoot()->GetDirectory(0);
+    Directory* textures = media ? media->FindDirectory(String("Textures")) : nullptr;
+    for (int32_t i = 0; textures && i < textures->GetFileCount(); ++i)
+    {
+        Pointer<Image> image = new Image(textures->GetFile(i), String());
+        count += image->GetData() ? 1 : 0;
+    }
+    return count;
+}
+
+}
+
+int main()
+{
+    const double entry = Now();
+    const double entryUnix = UnixMilliseconds();
+    const char* launch = std::getenv("VELLMORA_BENCH_LAUNCH");
+    const double seconds = std::getenv("VELLMORA_BENCH_SECONDS") ? std::atof(std::getenv("VELLMORA_BENCH_SECONDS")) : 8.0;
+
+    if (EngineInitialize() != 0)
+    {
+        std::printf("the engine did not start\n");
+        return 1;
+    }
+    for (const char* name : {"BMPImageCodec", "JPGImageCodec", "TGAImageCodec", "CUBEImageCodec", "STRSceneCodec", "RAR2FileCodec"})
+        CodecManager::LoadCodec(String(name), nullptr);
+    if (!OpenRenderer(false))
+    {
+        std::printf("no 800x600 device\n");
+        return 1;
+    }
+    const double started = Now();
+    if (FileManager::AttachResourceArchive(227, String("Media.rar2"), String()) != 0 ||
+        FileManager::AttachResourceArchive(134, String("CustomData.rar2"), String()) != 0)
+    {
+        std::printf("the archives did not attach\n");
+        return 1;
+    }
+    const double attached = Now();
+    const int32_t pictures = DecodeTextures();
+    const double decoded = Now();
+    Pointer<SceneNode> root = LoadScene();
+    const double loaded = Now();
+    if (!root || !DrawFrame(root, 0.0))
+    {
+        std::printf("the scene did not load or draw\n");
+        return 1;
+    }
+    const double first = Now();
+
+    const double textures = decoded - attached;
+    const double engine = started - entry, archives = attached - started;
+    const double scene = (loaded - decoded) - textures, upload = first - loaded;
+    const double total = engine + archives + textures + scene + upload;
+    std::printf("start-up\n");
+    if (launch)
+        std::printf("  Wine, before the entry:     %7.0f ms\n", entryUnix - std::atof(launch));
+    std::printf("  entry to the first frame:   %7.0f ms\n", 1000.0 * total);
+    const struct
+    {
+        const char* name;
+        double time;
+    } phases[] = {{"engine, codecs, device", engine},
+                  {"archives", archives},
+                  {"textures (decoding)", textures},
+                  {"scene load (the rest)", scene},
+                  {"first frame (uploads)", upload}};
+    for (const auto& phase : phases)
+        std::printf("    %-25s %7.0f ms  %4.0f %%\n", phase.name, 1000.0 * phase.time, 100.0 * phase.time / total);
+    std::printf("  (%d pictures)\n", pictures);
+
+    const RendererCaps& caps = GlobalRenderer->GetCaps();
+    std::printf("frames a second at %dx%d over %.0f s\n", WIDTH, HEIGHT, seconds);
+    const double full = Run(root, seconds);
+    std::printf("  scene, every effect (vs %d, ps %d):  %7.1f  (%.2f ms)\n", caps.vertexShaderLevel,
+                caps.pixelShaderLevel, full, 1000.0 / full);
+    const double bare = Run(nullptr, seconds);
+    std::printf("  bare clear and present:            %7.1f  (%.2f ms)\n", bare, 1000.0 / bare);
+
+    root = nullptr;
+    CloseRenderer();
+    if (!OpenRenderer(true))
+    {
+        std::printf("no device without shaders\n");
+        return 1;
+    }
+    root = LoadScene();
+    DrawFrame(root, 0.0);
+    const double fixed = Run(root, seconds);
+    std::printf("  scene, no shaders:                 %7.1f  (%.2f ms)\n", fixed, 1000.0 / fixed);
+    std::printf("ratios to the bare loop: every effect %.2f, no shaders %.2f\n", bare / full, bare / fixed);
+
+    root = nullptr;
+    CloseRenderer();
+    EngineTerminate();
+    return 0;
+}
