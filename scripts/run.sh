@@ -7,7 +7,16 @@
 # Settings from the environment:
 #   VELLMORA_RUN_SECONDS  how long it runs before the screenshot (default 15)
 #   VELLMORA_SCREENSHOT   where the screenshot goes (default build/vellmora-screenshot.png)
+#   VELLMORA_SET_SEED     a fixed order of the camera sets (default: from the clock)
+# With --docs it also writes the README's picture, docs/screenshot.png (the sunset from the
+# jetty: seed 7, 35 seconds in).
 set -euo pipefail
+docs=0
+if [ "${1:-}" = --docs ]; then
+  docs=1
+  export VELLMORA_SET_SEED=${VELLMORA_SET_SEED:-7}
+  VELLMORA_RUN_SECONDS=${VELLMORA_RUN_SECONDS:-35}
+fi
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -35,6 +44,11 @@ sleep "$seconds"
 mkdir -p "$(dirname "$shot")"
 import -window root "$shot"
 echo "Screenshot: $shot"
+if [ $docs = 1 ]; then
+  mkdir -p docs
+  convert "$shot" -resize 640x -colors 256 -strip PNG8:docs/screenshot.png
+  echo "README picture: docs/screenshot.png"
+fi
 # Any key ends the screensaver.
 xdotool key space || true
 for _ in $(seq 1 50); do

@@ -148,7 +148,7 @@ public:
     {
     }
 
-    SceneNode* Build();
+    Pointer<SceneNode> Build();
 
 private:
     // Scene parts.
@@ -497,7 +497,8 @@ void Builder::AddCabin()
     deckEffect->SetTexture(GetTexture("Textures\\planks.jpg"));
     deckEffect->color = ColorRGBA(1, 1, 1, 1);
     jetty->AttachChild(MakeTriangles(String("deck"), deck, deckEffect, false));
-    Triangles* post = MakeTriangles(String("post"), MakeLathe(6, 1, -2.5f, 0.9f, [](float) { return 0.12f; }, 1, 2, true), nullptr, false);
+    // Shapes whose buffers the instances share; they are not in the scene themselves.
+    Pointer<Triangles> post = MakeTriangles(String("post"), MakeLathe(6, 1, -2.5f, 0.9f, [](float) { return 0.12f; }, 1, 2, true), nullptr, false);
     for (int32_t i = 0; i < 7; ++i)
         for (int32_t side = 0; side < 2; ++side)
         {
@@ -535,7 +536,7 @@ void Builder::AddCabin()
 void Builder::AddForest()
 {
     SceneNode* forest = Group("forest", m_world, 64);
-    Triangles* trunk = MakeTriangles(String("trunk"), MakeLathe(7, 3, -0.3f, 4.0f, [](float t) { return 0.32f - 0.2f * t; }, 2, 2, false), nullptr, false);
+    Pointer<Triangles> trunk = MakeTriangles(String("trunk"), MakeLathe(7, 3, -0.3f, 4.0f, [](float t) { return 0.32f - 0.2f * t; }, 2, 2, false), nullptr, false);
     // Needles in three tiers of crossed cards, leaves in a ball of cards.
     Mesh pineShape;
     for (int32_t tier = 0; tier < 4; ++tier)
@@ -544,7 +545,7 @@ void Builder::AddForest()
         Place(cards, Vector3(0, 1.4f + tier * 1.6f, 0), 0.0f, 1.0f);
         pineShape.Append(cards);
     }
-    Triangles* pine = MakeTriangles(String("pine"), pineShape, nullptr, false);
+    Pointer<Triangles> pine = MakeTriangles(String("pine"), pineShape, nullptr, false);
     Mesh leafShape;
     for (int32_t i = 0; i < 3; ++i)
     {
@@ -552,8 +553,8 @@ void Builder::AddForest()
         Place(cards, Vector3(0, 2.6f + i * 0.7f, 0), 0.0f, 1.0f - i * 0.15f);
         leafShape.Append(cards);
     }
-    Triangles* leaves = MakeTriangles(String("leaves"), leafShape, nullptr, false);
-    Triangles* grass = MakeTriangles(String("grass"), MakeCrossedQuads(3, 1.6f, 0.9f, 0.3f), nullptr, false);
+    Pointer<Triangles> leaves = MakeTriangles(String("leaves"), leafShape, nullptr, false);
+    Pointer<Triangles> grass = MakeTriangles(String("grass"), MakeCrossedQuads(3, 1.6f, 0.9f, 0.3f), nullptr, false);
 
     int32_t trees = 0, tufts = 0, attempts = 0;
     SceneNode* grove = nullptr;
@@ -705,7 +706,6 @@ void Builder::AddBird()
         float a = -2.0f * PI * i / 12;
         circle.push_back(Vector3(std::cos(a) * 24.0f, 7.0f + 2.0f * std::sin(2.0f * a), std::sin(a) * 20.0f));
     }
-    m_bird->AttachController(PathController("loon", circle, 48, 30.0, ANIMATION_FRAME_LOOP, true));
 
     SceneNode* body = Group("loon body", m_bird, 2);
     SceneNode* left = Group("loon left wing", nullptr, 1);
@@ -812,6 +812,9 @@ void Builder::AddBird()
         skeleton->AppendBoneController(bone);
     }
     m_bird->AttachController(skeleton);
+    // The path last, so that it comes first among the bird's controllers: the camera set
+    // that follows the bird takes its length from it.
+    m_bird->AttachController(PathController("loon", circle, 48, 30.0, ANIMATION_FRAME_LOOP, true));
 }
 
 void Builder::AddSounds()
@@ -941,7 +944,7 @@ void Builder::AddCameraSets()
     m_root->AttachController(saver);
 }
 
-SceneNode* Builder::Build()
+Pointer<SceneNode> Builder::Build()
 {
     m_root = new SceneNode(String("lakeside"), 4, 4);
     // The picture as at the cinema: a wide band with bars above and below.
@@ -961,14 +964,12 @@ SceneNode* Builder::Build()
     AddSounds();
     AddWater();
     AddCameraSets();
-    SceneNode* root = m_root;
-    m_root.Detach();
-    return root;
+    return m_root;
 }
 
 }
 
-SceneNode* MakeLakesideScene(std::vector<std::string>& textures, std::vector<std::string>& sounds)
+Pointer<SceneNode> MakeLakesideScene(std::vector<std::string>& textures, std::vector<std::string>& sounds)
 {
     Builder builder(textures, sounds);
     return builder.Build();

@@ -4,10 +4,8 @@
 #include <string>
 #include <vector>
 
-namespace Qyx
-{
-class SceneNode;
-}
+#include "core/Pointer.h"
+#include "scene/SceneNode.h"
 
 namespace QyxMedia
 {
@@ -16,7 +14,7 @@ namespace QyxMedia
 // bird circling over the water, music and the sounds of the evening, watched through camera
 // sets that glide between views. Every texture and sound it names is listed in
 // textures and sounds (stored names, "Textures\\grass.jpg").
-Qyx::SceneNode* MakeLakesideScene(std::vector<std::string>& textures, std::vector<std::string>& sounds);
+Qyx::Pointer<Qyx::SceneNode> MakeLakesideScene(std::vector<std::string>& textures, std::vector<std::string>& sounds);
 
 }
 

@@ -90,13 +90,22 @@ void CloseRenderer()
     ReleaseRenderer();
 }
 
+// Where a frame's time goes: the scene's update, issuing its draws, and the end of the
+// frame (the device finishing the picture and presenting it).
+struct FrameTimes
+{
+    double update = 0.0, draw = 0.0, present = 0.0;
+};
+
 // One frame as the screensaver draws it, without the fade and the overlay.
-bool DrawFrame(SceneNode* root, double dt)
+bool DrawFrame(SceneNode* root, double dt, FrameTimes* times = nullptr)
 {
     Renderer* renderer = GlobalRenderer;
     PumpMessages();
+    double t0 = Now();
     if (root)
         root->UpdateSubtree(dt, true);
+    double t1 = Now();
     renderer->Clear(CLEAR_COLOR | CLEAR_DEPTH, ColorRGBA(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
     if (renderer->BeginFrame() != 0)
         return false;
@@ -105,24 +114,36 @@ bool DrawFrame(SceneNode* root, double dt)
         root->CullAndDraw(*renderer);
         renderer->FlushSortedDraws();
     }
+    double t2 = Now();
     renderer->EndFrame();
+    double t3 = Now();
+    if (times)
+    {
+        times->update += t1 - t0;
+        times->draw += t2 - t1;
+        times->present += t3 - t2;
+    }
     return true;
 }
 
-// Frames a second over seconds of running.
-double Run(SceneNode* root, double seconds)
+// Frames a second over seconds of running, with the frame's parts in milliseconds.
+double Run(SceneNode* root, double seconds, const char* label)
 {
     double start = Now(), last = start;
     int32_t frames = 0;
+    FrameTimes times;
     while (Now() - start < seconds)
     {
         double now = Now();
-        if (!DrawFrame(root, now - last))
+        if (!DrawFrame(root, now - last, &times))
             return 0.0;
         last = now;
         ++frames;
     }
-    return frames / (Now() - start);
+    double rate = frames / (Now() - start);
+    std::printf("  %-34s %7.1f  (%.2f ms: update %.2f, draws %.2f, end of frame %.2f)\n", label, rate, 1000.0 / rate,
+                1000.0 * times.update / frames, 1000.0 * times.draw / frames, 1000.0 * times.present / frames);
+    return rate;
 }
 
 SceneNode* LoadScene()
@@ -211,11 +232,11 @@ int main()
 
     const RendererCaps& caps = GlobalRenderer->GetCaps();
     std::printf("frames a second at %dx%d over %.0f s\n", WIDTH, HEIGHT, seconds);
-    const double full = Run(root, seconds);
-    std::printf("  scene, every effect (vs %d, ps %d):  %7.1f  (%.2f ms)\n", caps.vertexShaderLevel,
-                caps.pixelShaderLevel, full, 1000.0 / full);
-    const double bare = Run(nullptr, seconds);
-    std::printf("  bare clear and present:            %7.1f  (%.2f ms)\n", bare, 1000.0 / bare);
+    char label[64];
+    std::snprintf(label, sizeof(label), "scene, every effect (vs %d, ps %d):", caps.vertexShaderLevel,
+                  caps.pixelShaderLevel);
+    const double full = Run(root, seconds, label);
+    const double bare = Run(nullptr, seconds, "bare clear and present:");
 
     root = nullptr;
     CloseRenderer();
@@ -226,8 +247,7 @@ int main()
     }
     root = LoadScene();
     DrawFrame(root, 0.0);
-    const double fixed = Run(root, seconds);
-    std::printf("  scene, no shaders:                 %7.1f  (%.2f ms)\n", fixed, 1000.0 / fixed);
+    const double fixed = Run(root, seconds, "scene, no shaders:");
     std::printf("ratios to the bare loop: every effect %.2f, no shaders %.2f\n", bare / full, bare / fixed);
 
     root = nullptr;
