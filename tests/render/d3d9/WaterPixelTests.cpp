@@ -1,3 +1,4 @@
+#include <cmath>
 #include <memory>
 
 #include "core/Stream.h"
@@ -21,20 +22,22 @@ using namespace QyxTest;
 namespace
 {
 
-uint32_t Argb(int r, int g, int b)
-{
-    return 0xFF000000u | (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
-}
-
 const ColorRGBA GREY(0.2f, 0.2f, 0.2f, 1.0f);
 const uint32_t GREY_ARGB = 0xFF333333u;
+
+// A node with the bound of its vertices: these are culled against a real camera.
+Triangles* Bounded(Triangles* node)
+{
+    node->RefreshModelBound();
+    return node;
+}
 
 // A quad facing -z (towards the camera), clockwise as seen from there.
 Triangles* Upright(float left, float right, float bottom, float top, float z)
 {
-    return MakeTriangles({Vector3(left, top, z), Vector3(right, top, z), Vector3(right, bottom, z),
-                          Vector3(left, bottom, z)},
-                         {ColorRGBA(1, 1, 1, 1)}, {}, {0, 1, 2, 0, 2, 3});
+    return Bounded(MakeTriangles({Vector3(left, top, z), Vector3(right, top, z), Vector3(right, bottom, z),
+                                  Vector3(left, bottom, z)},
+                                 {ColorRGBA(1, 1, 1, 1)}, {}, {0, 1, 2, 0, 2, 3}));
 }
 
 Texture* PlainTexture(const char* name, uint8_t r, uint8_t g, uint8_t b)
@@ -88,9 +91,9 @@ protected:
         reflected->AttachChild(green);
 
         // The water, far edge first so that it is clockwise from above.
-        Pointer<Triangles> water = MakeTriangles(
+        Pointer<Triangles> water = Bounded(MakeTriangles(
             {Vector3(-10, 0, 30), Vector3(10, 0, 30), Vector3(10, 0, -3), Vector3(-10, 0, -3)}, {ColorRGBA(1, 1, 1, 1)},
-            {Vector2(0, 0), Vector2(1, 0), Vector2(1, 1), Vector2(0, 1)}, {0, 1, 2, 0, 2, 3});
+            {Vector2(0, 0), Vector2(1, 0), Vector2(1, 1), Vector2(0, 1)}, {0, 1, 2, 0, 2, 3}));
         water->SetName(String("water"));
         Pointer<ReflectiveQuietFlatWaterEffect> effect = new ReflectiveQuietFlatWaterEffect(String("calm"));
         // Tinted, so that its pixels differ from the background's grey.
@@ -127,6 +130,7 @@ protected:
         renderer->Clear(CLEAR_COLOR | CLEAR_DEPTH, GREY, 1.0f, 0);
         ASSERT_EQ(renderer->BeginFrame(), 0);
         scene->CullAndDraw(*renderer);
+        renderer->FlushSortedDraws();
         EXPECT_TRUE(ReadRenderTarget(device, screen));
         ReflectiveQuietFlatWaterEffect* effect = WaterOf(scene);
         ASSERT_NE(effect, nullptr);
@@ -236,4 +240,76 @@ TEST_F(WaterPixelTest, ASceneHoldingTheWaterSavesLoadsAndDraws)
     DrawScene(loaded, screen, reflection);
     DrawScene(loaded, screen, reflection);
     ExpectTheMirroredPicture(screen, reflection);
+}
+
+TEST_F(WaterPixelTest, TheShiftBrightensTowardsTheEyeAndTheWaterClearsLookingDown)
+{
+    // Both copies read one fixed coordinate each (wave scale 0): the upper row of the map at
+    // v = 0.25, the lower one at v = 0.75, so that k = (0, 0, 1) over the whole water. The
+    // shift then takes every lookup past the reflection's lower edge, where the target holds
+    // the clear colour; the brightening is saturate(e.z) squared and alpha e.x^2 + e.z^2.
+    ReflectiveQuietFlatWaterEffect* effect = WaterOf(root);
+    ASSERT_NE(effect, nullptr);
+    effect->waveScale = Vector2(0.0f, 0.0f);
+    effect->waveAmplitude = 0.25f;
+    effect->distortion = 1.0f;
+    effect->SetNormalmap(new Texture(String("rows"),
+                                     MakeImage(2, 2, IMAGE_FORMAT_RGB, {128, 128, 255, 128, 128, 255, 128, 128, 0, 128, 128, 0}),
+                                     0));
+    effect->SetSorted(true);
+    Pixels screen;
+    Pixels reflection;
+    DrawScene(root, screen, reflection);
+    DrawScene(root, screen, reflection);
+    const Vector3 eye(0, 1, -4);
+    for (const Vector3& point : {Vector3(0, 0, 5), Vector3(-1, 0, -1.5f), Vector3(2, 0, 1)})
+    {
+        SCOPED_TRACE(point.z);
+        Vector3 e = point - eye;
+        e.Normalize();
+        float water[3] = {1.0f, 0.0f, 0.0f};
+        float alpha = 1.0f;
+        const float tint[3] = {1.0f, 1.0f, 0.5f};
+        if (WaterReflects())
+        {
+            const float h = e.z > 1.0f ? 1.0f : e.z;
+            for (int k = 0; k < 3; ++k)
+                water[k] = std::fmin(1.0f, (0.2f + h * h) * tint[k]);
+            alpha = e.x * e.x + e.z * e.z;
+        }
+        else
+        {
+            // The texture, (0, 1, 1), under the colour's own alpha.
+            water[0] = 0.0f;
+            water[1] = 1.0f;
+            water[2] = 0.5f;
+        }
+        int rgb[3];
+        for (int k = 0; k < 3; ++k)
+            rgb[k] = static_cast<int>(255.0f * (water[k] * alpha + 0.2f * (1.0f - alpha)) + 0.5f);
+        EXPECT_TRUE(NearColor(ScreenAt(screen, point), Argb(rgb[0], rgb[1], rgb[2]), 6));
+    }
+}
+
+TEST_F(WaterPixelTest, LookingStraightDownTheWaterIsClear)
+{
+    // From above, the eye vector is vertical where the camera looks: alpha 0 there. Drawn
+    // opaque first, the same pixel shows the water itself.
+    ReflectiveQuietFlatWaterEffect* effect = WaterOf(root);
+    ASSERT_NE(effect, nullptr);
+    const float half = std::sqrt(0.5f);
+    camera->SetLocalTransform(Transform(Vector3(0, 6, 10), Quaternion(half, 0, 0, half), Vector3(1, 1, 1)));
+    camera->UpdateSubtree(0.0, true);
+    if (camera->GetWorldDirection().y > 0.0f)
+        camera->SetLocalTransform(Transform(Vector3(0, 6, 10), Quaternion(-half, 0, 0, half), Vector3(1, 1, 1)));
+    Pixels screen;
+    Pixels reflection;
+    DrawScene(root, screen, reflection);
+    ASSERT_LT(camera->GetWorldDirection().y, -0.999f);
+    const uint32_t texture = Argb(0, 255, 127);
+    EXPECT_TRUE(NearColor(ScreenAt(screen, Vector3(0, 0, 10)), WaterReflects() ? Argb(51, 51, 25) : texture));
+
+    effect->SetSorted(true);
+    DrawScene(root, screen, reflection);
+    EXPECT_TRUE(NearColor(ScreenAt(screen, Vector3(0, 0, 10)), WaterReflects() ? GREY_ARGB : texture, 4));
 }
