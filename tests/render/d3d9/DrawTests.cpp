@@ -381,6 +381,31 @@ TEST_F(Draw, TargetThatCannotBeMadeDiscardsWhatIsDrawnIntoIt)
     EXPECT_TRUE(NearColor(screen.At(WIDTH / 2, HEIGHT / 2), 0xFFFF0000u));
 }
 
+TEST_F(Draw, DepthTargetThatCannotBeMadeDiscardsWhatIsDrawnIntoIt)
+{
+    // A depth image without size cannot be made; the render meant for it never reaches the
+    // back buffer's colour or depth.
+    Pointer<Texture> sizeless = new Texture(String("no size"), new Image(String(""), IMAGE_FORMAT_DEPTH_TARGET, 0, 0), 1);
+    Pointer<Triangles> nearQuad = MakeQuad(-1.0f, 1.0f, 1.0f, -1.0f, RED, 0.1f);
+    Attach(nearQuad);
+    Pointer<Triangles> farQuad = MakeQuad(-1.0f, 1.0f, 1.0f, -1.0f, ColorRGBA(0.0f, 1.0f, 0.0f, 1.0f), 0.5f);
+    Attach(farQuad);
+    Pixels screen;
+    QyxTest::ScopedLogCapture log;
+    DrawFrame(
+        [&]() {
+            renderer->PushDepthTarget(sizeless, 1.0f, 1.0f);
+            nearQuad->Draw(*renderer);
+            renderer->PushDepthTarget(nullptr, 0.0f, 1.0f);
+            // Had the near quad written the depth in force, this one would be hidden.
+            farQuad->Draw(*renderer);
+        },
+        &screen);
+    EXPECT_TRUE(NearColor(screen.At(WIDTH / 2, HEIGHT / 2), 0xFF00FF00u));
+    EXPECT_EQ(renderer->GetRenderTargetDepth(), 0);
+    EXPECT_TRUE(log->Contains(LOG_ERROR, "Невозможно рисовать в текстуру [no size]: рисование пропущено."));
+}
+
 TEST_F(Draw, TextureUsedOrdinarilyIsMadeAgainAsATarget)
 {
     Pointer<Texture> texture =
