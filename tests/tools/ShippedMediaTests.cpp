@@ -19,6 +19,10 @@
 #include "render/NormalmapTextureController.h"
 #include "render/NormalmapTextureEffect.h"
 #include "render/PostRenderEffect.h"
+#include "render/ReflectiveQuietFlatWaterEffect.h"
+#include "render/RenderScreenspaceReflectTextureController.h"
+#include "render/RenderShadowmapEffectController.h"
+#include "render/ShadowmapEffect.h"
 #include "render/Texture1DLEffect.h"
 #include "render/TextureEffect.h"
 #include "scene/Camera.h"
@@ -179,6 +183,10 @@ TEST_F(ShippedSceneTest, EveryClassOfTheSceneOccurs)
         {LightmapTexture1DLEffect::TYPE, 1},
         {NormalmapTexture1DLEffect::TYPE, 1},
         {PostRenderEffect::TYPE, 1},
+        {ShadowmapEffect::TYPE, 1},
+        {RenderShadowmapEffectController::TYPE, 1},
+        {ReflectiveQuietFlatWaterEffect::TYPE, 1},
+        {RenderScreenspaceReflectTextureController::TYPE, 1},
         {NormalmapTextureController::TYPE, 1},
         {SkinController::TYPE, 1},
         {NodeAnimationController::TYPE, 4},
@@ -247,7 +255,12 @@ TEST_F(ShippedSceneTest, EveryPictureAndSoundItNamesIsInTheArchive)
     {
         Image* image = static_cast<Image*>(images[i]);
         std::string name = image->GetFileName().GetText();
-        ASSERT_FALSE(name.empty());
+        // The shadow map and the reflection are render targets, sized but never read.
+        if (name.empty())
+        {
+            EXPECT_GT(image->GetWidth(), 0);
+            continue;
+        }
         pictures.insert(name);
         EXPECT_NE(FileManager::FindFile(image->GetFileName()), nullptr) << name;
         EXPECT_GT(image->GetWidth(), 0) << name;

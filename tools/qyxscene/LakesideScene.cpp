@@ -14,6 +14,10 @@
 #include "render/NormalmapTextureController.h"
 #include "render/NormalmapTextureEffect.h"
 #include "render/PostRenderEffect.h"
+#include "render/ReflectiveQuietFlatWaterEffect.h"
+#include "render/RenderScreenspaceReflectTextureController.h"
+#include "render/RenderShadowmapEffectController.h"
+#include "render/ShadowmapEffect.h"
 #include "render/Texture1DLEffect.h"
 #include "render/TextureEffect.h"
 #include "scene/AnimationFrame.h"
@@ -153,6 +157,7 @@ public:
 private:
     // Scene parts.
     void AddLight();
+    void AddYard();
     void AddSky();
     void AddTerrain();
     void AddWater();
@@ -187,6 +192,11 @@ private:
     SceneNode* m_world = nullptr;
     Light* m_sun = nullptr;
     SceneNode* m_bird = nullptr;
+    // The shadowed yard round the cabin, and what casts into it.
+    SceneNode* m_yard = nullptr;
+    ShadowmapEffect* m_shadow = nullptr;
+    // What the water mirrors.
+    std::vector<Node*> m_reflected;
     Vector3 m_cabin;
     Vector3 m_sunDirection;
 };
@@ -306,9 +316,24 @@ void Builder::AddLight()
     m_world->AttachChild(m_sun);
 }
 
+void Builder::AddYard()
+{
+    // On the east shore, its door and window towards the sunset.
+    float cx = 44.0f, cz = -8.0f;
+    m_cabin = Vector3(cx, Height(cx, cz) + 0.3f, cz);
+    // The low sun throws the cabin's and the near trees' long shadows over the yard.
+    m_yard = Group("yard", m_world, 8);
+    m_shadow = new ShadowmapEffect(String("sun shadows"));
+    m_shadow->SetLight(m_sun);
+    m_shadow->SetShadowColor(ColorRGBA(0.05f, 0.04f, 0.12f, 0.55f));
+    m_shadow->AttachController(new RenderShadowmapEffectController(String("sun shadows")));
+    m_yard->AttachEffect(m_shadow);
+}
+
 void Builder::AddSky()
 {
     SceneNode* sky = Group("sky", m_world, 4);
+    m_reflected.push_back(sky);
     // A dome with the picture's horizon at 90 % of its height, a skirt below.
     Mesh dome;
     const int32_t sides = 48, rings = 20;
@@ -387,6 +412,7 @@ void Builder::AddSky()
 void Builder::AddTerrain()
 {
     SceneNode* ground = Group("ground", m_world, 32);
+    m_reflected.push_back(ground);
     const int32_t tiles = 5;
     const float size = 40.0f, start = -100.0f;
     for (int32_t tz = 0; tz < tiles; ++tz)
@@ -400,7 +426,9 @@ void Builder::AddTerrain()
             effect->color = ColorRGBA(1, 1, 1, 1);
             char name[32];
             std::snprintf(name, sizeof(name), "ground %d %d", tx, tz);
-            ground->AttachChild(MakeTriangles(String(name), mesh, effect, false));
+            // The tiles under the cabin and the jetty take the shadows.
+            bool yard = x0 <= m_cabin.x && m_cabin.x < x0 + size && z0 <= m_cabin.z + 10.0f && m_cabin.z - 10.0f < z0 + size;
+            (yard ? m_yard : ground)->AttachChild(MakeTriangles(String(name), mesh, effect, false));
         }
 }
 
@@ -409,20 +437,33 @@ void Builder::AddWater()
     SceneNode* lake = Group("lake", m_world, 2);
     Mesh mesh = MakeGrid(8, 8, [](float u, float v) { return Vector3(-60.0f + 120.0f * u, 0.0f, -60.0f + 120.0f * v); },
                          Vector3(0, 1, 0), 4.0f, 4.0f);
-    TextureEffect* effect = Foggy(new TextureEffect(String("water")));
+    // The shore, the forest, the cabin and the sky mirrored in calm water.
+    ReflectiveQuietFlatWaterEffect* effect = Foggy(new ReflectiveQuietFlatWaterEffect(String("water")));
     effect->SetTexture(GetTexture("Textures\\water.tga"));
-    effect->color = ColorRGBA(1, 1, 1, 1);
+    effect->SetNormalmap(GetBumpTexture("Textures\\ripples.jpg", 2.0f));
+    effect->color = ColorRGBA(0.85f, 0.85f, 0.95f, 1);
+    effect->waveScale = Vector2(6.0f, 6.0f);
+    effect->waveSpeed = 0.4f;
+    effect->distortion = 0.04f;
     effect->SetSorted(true);
+    Texture* reflection = effect->GetReflectionTexture();
+    for (int32_t i = 0; reflection && i < reflection->GetControllerCount(); ++i)
+    {
+        Controller* controller = reflection->GetController(i);
+        if (!controller->IsOfType(RenderScreenspaceReflectTextureController::TYPE))
+            continue;
+        RenderScreenspaceReflectTextureController* render = static_cast<RenderScreenspaceReflectTextureController*>(controller);
+        for (Node* reflected : m_reflected)
+            render->AddUnique(reflected);
+    }
     lake->AttachChild(MakeTriangles(String("water"), mesh, effect, false));
 }
 
 void Builder::AddCabin()
 {
-    // On the east shore, its door and window towards the sunset.
     float cx = 44.0f, cz = -8.0f;
-    float floorY = Height(cx, cz) + 0.3f;
-    m_cabin = Vector3(cx, floorY, cz);
-    SceneNode* cabin = Group("cabin", m_world, 16);
+    SceneNode* cabin = Group("cabin", m_yard, 16);
+    m_reflected.push_back(cabin);
     cabin->SetLocalTransform(Place(m_cabin));
 
     // Walls: log texture with a baked light map on the second set.
@@ -433,7 +474,9 @@ void Builder::AddCabin()
     wallEffect->SetLightmap(GetTexture("Textures\\cabinlight.jpg"));
     wallEffect->SetLightmapTexCoordSet(1);
     wallEffect->color = ColorRGBA(1.0f, 0.92f, 0.82f, 1);
-    cabin->AttachChild(MakeTriangles(String("walls"), walls, wallEffect, false));
+    Triangles* wallNode = MakeTriangles(String("walls"), walls, wallEffect, false);
+    cabin->AttachChild(wallNode);
+    m_shadow->AddUnique(wallNode);
 
     // Gable roof, lit by the sun over its own light map.
     Mesh roof;
@@ -465,7 +508,9 @@ void Builder::AddCabin()
     roofEffect->SetLightmapTexCoordSet(1);
     roofEffect->color = ColorRGBA(1, 1, 1, 1);
     roofEffect->SetCull(false);
-    cabin->AttachChild(MakeTriangles(String("roof"), roof, roofEffect, false));
+    Triangles* roofNode = MakeTriangles(String("roof"), roof, roofEffect, false);
+    cabin->AttachChild(roofNode);
+    m_shadow->AddUnique(roofNode);
 
     // A stone chimney, bump-mapped without a light of its own.
     Mesh chimney = MakeBox(Vector3(2.2f, 0, 0.6f), Vector3(3.2f, h + ridge + 1.2f, 1.6f), 1.0f);
@@ -473,7 +518,9 @@ void Builder::AddCabin()
     chimneyEffect->SetTexture(GetTexture("Textures\\stone.jpg"));
     chimneyEffect->SetNormalmap(GetBumpTexture("Textures\\stonebump.jpg", 4.0f));
     chimneyEffect->color = ColorRGBA(0.85f, 0.8f, 0.8f, 1);
-    cabin->AttachChild(MakeTriangles(String("chimney"), chimney, chimneyEffect, true));
+    Triangles* chimneyNode = MakeTriangles(String("chimney"), chimney, chimneyEffect, true);
+    cabin->AttachChild(chimneyNode);
+    m_shadow->AddUnique(chimneyNode);
 
     // Lamp-lit window and a door on the lake side.
     ColorEffect* glow = new ColorEffect(String("window glow"));
@@ -488,7 +535,8 @@ void Builder::AddCabin()
     cabin->AttachChild(MakeTriangles(String("door"), MakeBox(Vector3(-w - 0.06f, 0.0f, -1.6f), Vector3(-w + 0.02f, 2.0f, -0.5f), 1.0f), doorEffect, false));
 
     // The jetty out into the lake, on posts.
-    SceneNode* jetty = Group("jetty", m_world, 24);
+    SceneNode* jetty = Group("jetty", m_yard, 24);
+    m_reflected.push_back(jetty);
     float jx0 = cx - w - 1.0f, jx1 = 20.0f;
     Mesh deck = MakeBox(Vector3(jx1, 0.45f, cz - 1.2f), Vector3(jx0, 0.6f, cz + 1.2f), 1.0f);
     for (Vector2& uv : deck.uv0)
@@ -536,6 +584,7 @@ void Builder::AddCabin()
 void Builder::AddForest()
 {
     SceneNode* forest = Group("forest", m_world, 64);
+    m_reflected.push_back(forest);
     Pointer<Triangles> trunk = MakeTriangles(String("trunk"), MakeLathe(7, 3, -0.3f, 4.0f, [](float t) { return 0.32f - 0.2f * t; }, 2, 2, false), nullptr, false);
     // Needles in three tiers of crossed cards, leaves in a ball of cards.
     Mesh pineShape;
@@ -582,7 +631,10 @@ void Builder::AddForest()
         Texture1DLEffect* bark = Foggy(Lit(new Texture1DLEffect(String("bark")), ColorRGBA(0.8f, 0.75f, 0.7f, 1)));
         bark->SetTexture(GetTexture("Textures\\bark.jpg"));
         bark->color = ColorRGBA(1, 1, 1, 1);
-        tree->AttachChild(Instance("trunk", trunk, bark));
+        Triangles* trunkNode = Instance("trunk", trunk, bark);
+        tree->AttachChild(trunkNode);
+        if ((Vector3(x, 0, z) - Vector3(m_cabin.x, 0, m_cabin.z)).Length() < 30.0f)
+            m_shadow->AddUnique(trunkNode);
 
         // Cut-out cards keep the texture's alpha only unlit: the evening light is in the tint.
         TextureEffect* crown = Foggy(new TextureEffect(String(isPine ? "needles" : "leaves")));
@@ -954,6 +1006,7 @@ Pointer<SceneNode> Builder::Build()
     m_world = Group("world", m_root, 16);
 
     AddLight();
+    AddYard();
     AddSky();
     AddTerrain();
     AddCabin();

@@ -494,6 +494,7 @@ std::vector<PictureFile> MakeScenePictures()
     files.push_back({"Textures\\shingles.jpg", MakeShingles()});
     files.push_back({"Textures\\planks.jpg", MakePlanks()});
     files.push_back({"Textures\\water.tga", MakeWater()});
+    files.push_back({"Textures\\ripples.jpg", MakeHeight(131u, 64.0f, false)});
     files.push_back({"Textures\\feathers.jpg", MakeFeathers()});
     return files;
 }
