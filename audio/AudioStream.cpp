@@ -32,7 +32,7 @@ AudioStream::AudioStream(uint32_t handle, uint32_t flags, const OggVorbisInfo& i
       m_endOfPass(false), m_passLength(0), m_complete(false), m_firstFrame{0.0f, 0.0f}, m_haveFirstFrame(false),
       m_frequency(0), m_volume(100), m_pan(0), m_pendingAttributes(DEFAULT_ATTRIBUTES),
       m_appliedAttributes(DEFAULT_ATTRIBUTES), m_pendingPlacement(DEFAULT_PLACEMENT),
-      m_appliedPlacement(DEFAULT_PLACEMENT), m_effect(NO_EFFECT)
+      m_appliedPlacement(DEFAULT_PLACEMENT), m_effect(NO_EFFECT), m_left(0.0f), m_right(0.0f), m_gainsKnown(false)
 {
 }
 
@@ -71,6 +71,8 @@ bool AudioStream::Play(bool restart)
     else if (m_playing || (m_endOfPass && m_frame >= m_passLength))
         return true; // running already, or a finished sound that only a restart starts again
     m_playing = true;
+    // A sound that starts has no earlier gains to glide from.
+    m_gainsKnown = false;
     // A sound of no length is over as soon as it starts.
     Settle();
     return !m_decoder.Failed();
@@ -171,8 +173,22 @@ void AudioStream::Mix(float* mix, uint32_t frames, uint32_t outputRate, float ga
     // The balance of the channel's pan and the 3D direction: the far side fades out.
     float pan = static_cast<float>(m_pan) / 100.0f + m_effect.pan;
     pan = pan > 1.0f ? 1.0f : (pan < -1.0f ? -1.0f : pan);
-    float left = gain * m_effect.gain * (pan > 0.0f ? 1.0f - pan : 1.0f);
-    float right = gain * m_effect.gain * (pan < 0.0f ? 1.0f + pan : 1.0f);
+    float targetLeft = gain * m_effect.gain * (pan > 0.0f ? 1.0f - pan : 1.0f);
+    float targetRight = gain * m_effect.gain * (pan < 0.0f ? 1.0f + pan : 1.0f);
+    if (!m_gainsKnown)
+    {
+        m_left = targetLeft;
+        m_right = targetRight;
+        m_gainsKnown = true;
+    }
+    // Linear from the last buffer's gains to the new ones over this buffer.
+    const float left = m_left;
+    const float right = m_right;
+    const float leftStep = (targetLeft - left) / static_cast<float>(frames);
+    const float rightStep = (targetRight - right) / static_cast<float>(frames);
+    const bool gliding = leftStep != 0.0f || rightStep != 0.0f;
+    m_left = targetLeft;
+    m_right = targetRight;
 
     uint32_t i = 0;
     while (i < frames && m_playing)
@@ -189,8 +205,20 @@ void AudioStream::Mix(float* mix, uint32_t frames, uint32_t outputRate, float ga
             {
                 const float* a = window + (frame - start) * 2;
                 float t = static_cast<float>(fraction);
-                mix[2 * i] += (a[0] + (a[2] - a[0]) * t) * left;
-                mix[2 * i + 1] += (a[1] + (a[3] - a[1]) * t) * right;
+                float l = a[0] + (a[2] - a[0]) * t;
+                float r = a[1] + (a[3] - a[1]) * t;
+                if (gliding)
+                {
+                    l *= left + leftStep * static_cast<float>(i + 1);
+                    r *= right + rightStep * static_cast<float>(i + 1);
+                }
+                else
+                {
+                    l *= left;
+                    r *= right;
+                }
+                mix[2 * i] += l;
+                mix[2 * i + 1] += r;
                 fraction += step;
                 int64_t whole = static_cast<int64_t>(fraction);
                 frame += whole;
@@ -214,8 +242,18 @@ void AudioStream::Mix(float* mix, uint32_t frames, uint32_t outputRate, float ga
             l += (b[0] - l) * t;
             r += (b[1] - r) * t;
         }
-        mix[2 * i] += l * left;
-        mix[2 * i + 1] += r * right;
+        if (gliding)
+        {
+            l *= left + leftStep * static_cast<float>(i + 1);
+            r *= right + rightStep * static_cast<float>(i + 1);
+        }
+        else
+        {
+            l *= left;
+            r *= right;
+        }
+        mix[2 * i] += l;
+        mix[2 * i + 1] += r;
         ++i;
 
         double position = m_fraction + step;

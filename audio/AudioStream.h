@@ -108,6 +108,11 @@ private:
     Audio3DPlacement m_pendingPlacement;
     Audio3DPlacement m_appliedPlacement;
     Audio3DEffect m_effect;
+    // The side gains of the last buffer: a change glides over the next one instead of
+    // stepping, so that a moving channel or a new volume makes no click.
+    float m_left;
+    float m_right;
+    bool m_gainsKnown;
 };
 
 }

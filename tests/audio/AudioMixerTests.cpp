@@ -356,3 +356,24 @@ TEST_F(AudioMixerTest, AStreamThatBreaksWhilePlayingStops)
     EXPECT_EQ(device.LastError(), AUDIO_ERROR_FORMAT);
     EXPECT_EQ(device.ChannelActivity(handle), AUDIO_INACTIVE);
 }
+
+// A new volume (or a moving channel) glides over one buffer instead of stepping: no click.
+TEST_F(AudioMixerTest, AGainChangeGlidesOverOneBuffer)
+{
+    uint32_t handle = Create(LOOP, AUDIO_CHANNEL_LOOP);
+    device.PlayChannel(handle, true);
+    double steady = Rms(Render(4410), 0);
+    ASSERT_GT(steady, 1000.0);
+    device.SetChannelAttributes(handle, AUDIO_KEEP, 0, AUDIO_KEEP_PAN);
+    const uint32_t buffer = 1102;
+    std::vector<int16_t> fade = Render(buffer);
+    std::vector<int16_t> start(fade.begin(), fade.begin() + buffer / 2);
+    std::vector<int16_t> end(fade.end() - buffer / 2, fade.end());
+    EXPECT_GT(Rms(start, 0), 0.4 * steady);
+    EXPECT_LT(Rms(end, 0), 0.4 * steady);
+    EXPECT_GT(Rms(start, 0), 2 * Rms(end, 0));
+    for (size_t i = fade.size() - 20; i < fade.size(); ++i)
+        EXPECT_LT(std::abs(fade[i]), 300) << i;
+    for (int16_t sample : Render(buffer))
+        ASSERT_EQ(sample, 0);
+}
