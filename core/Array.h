@@ -51,6 +51,20 @@ public:
         ++m_count;
     }
 
+    // Room for capacity elements in one allocation (a load that knows its count); the growth
+    // step stays as it is for the appends after.
+    void Reserve(int32_t capacity)
+    {
+        if (capacity <= m_capacity)
+            return;
+        T* items = Make(capacity);
+        for (int32_t i = 0; i < m_count; ++i)
+            items[i] = m_items[i];
+        Destroy(m_items, m_capacity);
+        m_items = items;
+        m_capacity = capacity;
+    }
+
     // Appends only when no element is the same object or value.
     void AddUnique(const T& element)
     {

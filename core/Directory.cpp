@@ -1,6 +1,7 @@
 #include "core/Directory.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/File.h"
@@ -158,14 +159,26 @@ void Directory::DestroyContents()
 
 String Directory::GetPath() const
 {
-    // A directory with an empty name ends the path, as the unnamed root does.
-    String path;
+    // A directory with an empty name ends the path, as the unnamed root does. The names are
+    // measured first and written from the end, so a deep tree costs its path's length once.
+    size_t length = 0;
     for (const Directory* directory = this; directory && directory->m_name.GetLength() > 0;
          directory = directory->m_parent)
     {
-        path = directory->m_name + "/" + path;
+        length += static_cast<size_t>(directory->m_name.GetLength()) + 1;
     }
-    return path;
+    if (length == 0)
+        return String();
+    std::string path(length, '/');
+    size_t end = length;
+    for (const Directory* directory = this; directory && directory->m_name.GetLength() > 0;
+         directory = directory->m_parent)
+    {
+        size_t size = static_cast<size_t>(directory->m_name.GetLength());
+        end -= size + 1;
+        std::memcpy(&path[end], directory->m_name.GetText(), size);
+    }
+    return String(path.c_str(), static_cast<int32_t>(length));
 }
 
 bool Directory::IsSelfOrAncestor(const Directory* directory) const

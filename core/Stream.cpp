@@ -462,6 +462,9 @@ int Stream::ReadObject(Object*& out)
                 }
                 else
                 {
+                    // Doubling keeps the bookkeeping of a large graph linear.
+                    if (m_created->GetCount() == m_created->GetCapacity())
+                        m_created->Reserve(2 * m_created->GetCapacity());
                     m_created->Append(Pointer<Object>(out));
                     // Registered before loading, so links back to it inside its payload resolve.
                     m_idTable.Insert(id, out);

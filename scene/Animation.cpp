@@ -87,6 +87,7 @@ int Animation::Load(Stream& stream)
         stream.SetFailed();
         return 1;
     }
+    m_keys.Reserve(m_keys.GetCount() + static_cast<int32_t>(count));
     for (uint32_t i = 0; i < count; ++i)
     {
         Keyframe* key = CreateKeyframe();

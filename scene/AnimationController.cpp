@@ -253,6 +253,7 @@ int AnimationController::Load(Stream& stream)
         stream.SetFailed();
         return 1;
     }
+    m_animations.Reserve(m_animations.GetCount() + static_cast<int32_t>(count));
     for (uint32_t i = 0; i < count; ++i)
     {
         Animation* animation = nullptr;
@@ -271,6 +272,7 @@ int AnimationController::Load(Stream& stream)
         stream.SetFailed();
         return 1;
     }
+    m_frames.Reserve(m_frames.GetCount() + static_cast<int32_t>(count));
     for (uint32_t i = 0; i < count; ++i)
     {
         AnimationFrame frame;

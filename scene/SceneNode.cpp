@@ -28,8 +28,7 @@ SceneNode::~SceneNode()
             entry->effect->SetOwner(nullptr);
         delete entry;
     }
-    for (int32_t i = 0; i < m_children->GetCount(); ++i)
-        ReleaseChild(i);
+    ReleaseAllChildren();
     delete m_children;
 }
 
@@ -37,8 +36,7 @@ void SceneNode::ResetChildren(int32_t count, int32_t growthStep)
 {
     if (m_children)
     {
-        for (int32_t i = 0; i < m_children->GetCount(); ++i)
-            ReleaseChild(i);
+        ReleaseAllChildren();
         delete m_children;
     }
     m_children = new Array<Pointer<Node>>(count, growthStep);
@@ -59,6 +57,19 @@ void SceneNode::ReleaseChild(int32_t index)
     if (!elsewhere && child->m_parent == this)
         child->m_parent = nullptr;
     slot = nullptr;
+}
+
+void SceneNode::ReleaseAllChildren()
+{
+    // Every slot goes at once: no child can stay in another one, so no search is needed.
+    for (int32_t i = 0; i < m_children->GetCount(); ++i)
+    {
+        Pointer<Node>& slot = (*m_children)[i];
+        Node* child = slot;
+        if (child && child->m_parent == this)
+            child->m_parent = nullptr;
+        slot = nullptr;
+    }
 }
 
 bool SceneNode::CanHold(Node* child) const

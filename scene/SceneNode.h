@@ -64,6 +64,7 @@ private:
     bool CanHold(Node* child) const;
     void TakeChild(int32_t index, Node* child);
     void ReleaseChild(int32_t index);
+    void ReleaseAllChildren();
 
     Array<Pointer<Node>>* m_children;
     EffectEntry* m_effects;

@@ -184,6 +184,7 @@ int ScreensaverController::Load(Stream& stream)
         stream.SetFailed();
         return 1;
     }
+    m_sets.Reserve(m_sets.GetCount() + static_cast<int32_t>(count));
     for (uint32_t i = 0; i < count; ++i)
     {
         ScreensaverSet set;

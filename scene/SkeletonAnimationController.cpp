@@ -148,6 +148,7 @@ int SkeletonAnimationController::Load(Stream& stream)
         stream.SetFailed();
         return 1;
     }
+    m_boneControllers.Reserve(m_boneControllers.GetCount() + static_cast<int32_t>(count));
     for (uint32_t i = 0; i < count; ++i)
     {
         AnimationController* bone = nullptr;

@@ -289,6 +289,9 @@ int SkinController::Load(Stream& stream)
         stream.SetFailed();
         return 1;
     }
+    m_bones.Reserve(m_bones.GetCount() + static_cast<int32_t>(count));
+    m_bindTransforms.Reserve(m_bindTransforms.GetCount() + static_cast<int32_t>(count));
+    m_palette.Reserve(m_palette.GetCount() + static_cast<int32_t>(count));
     for (uint32_t i = 0; i < count; ++i)
     {
         Pointer<Node> bone;

@@ -69,6 +69,25 @@ TEST(ArrayTest, GrowthStepZeroDropsSilently)
         EXPECT_EQ(growing[i], i);
 }
 
+TEST(ArrayTest, ReserveMakesRoomOnceAndKeepsTheGrowthStep)
+{
+    Array<int> array(2, 3);
+    array.Append(7);
+    array.Reserve(1);
+    EXPECT_EQ(array.GetCapacity(), 2);
+    array.Reserve(100);
+    EXPECT_EQ(array.GetCapacity(), 100);
+    EXPECT_EQ(array.GetCount(), 1);
+    EXPECT_EQ(array[0], 7);
+    for (int i = 1; i < 100; ++i)
+        array.Append(i);
+    EXPECT_EQ(array.GetCapacity(), 100);
+    array.Append(100);
+    EXPECT_EQ(array.GetCapacity(), 103);
+    EXPECT_EQ(array.GetGrowBy(), 3);
+    EXPECT_EQ(array[100], 100);
+}
+
 namespace
 {
 class Counted : public Object

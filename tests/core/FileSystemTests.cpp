@@ -81,6 +81,14 @@ TEST(FileTest, FullPathRunsFromTheUnnamedRoot)
     EXPECT_STREQ(bark->GetFullPath().GetText(), "Media.rar2/Textures/bark1.jpg");
     MemoryFile alone(String("alone.bin"));
     EXPECT_STREQ(alone.GetFullPath().GetText(), "alone.bin");
+
+    // Names of every length, and a directory with an empty name ending the path.
+    Directory* a = new Directory(String("a"), textures);
+    Directory* longName = new Directory(String("a longer name"), a);
+    EXPECT_STREQ(longName->GetPath().GetText(), "Media.rar2/Textures/a/a longer name/");
+    Directory cut(String(""));
+    Directory* below = new Directory(String("below"), &cut);
+    EXPECT_STREQ(below->GetPath().GetText(), "below/");
 }
 
 TEST(MemoryFileTest, EachOpenReadsAPrivateCopyOfTheSource)
