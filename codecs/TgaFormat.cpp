@@ -59,8 +59,27 @@ uint32_t DecodeRunLength(const uint8_t* data, uint32_t size, uint32_t& position,
     return filled;
 }
 
+// A four-byte pixel B, G, R, A read as one little-endian word, with bytes 0 and 2 exchanged:
+// word by word the loops below run several pixels at once.
+inline uint32_t SwapRedBlueWord(uint32_t pixel)
+{
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixels are read as little-endian words");
+    return (pixel & 0xFF00FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
+}
+
 void SwapRedBlue(uint8_t* row, size_t rowBytes, uint32_t bytesPerPixel)
 {
+    if (bytesPerPixel == 4)
+    {
+        for (size_t i = 0; i < rowBytes; i += 4)
+        {
+            uint32_t pixel;
+            std::memcpy(&pixel, row + i, 4);
+            pixel = SwapRedBlueWord(pixel);
+            std::memcpy(row + i, &pixel, 4);
+        }
+        return;
+    }
     for (size_t i = 0; i < rowBytes; i += bytesPerPixel)
     {
         uint8_t blue = row[i];
@@ -104,11 +123,10 @@ void ToImageOrder(const uint8_t* source, uint8_t* target, int32_t width, int32_t
         {
             for (size_t i = 0; i < rowBytes; i += 4)
             {
-                uint8_t blue = s[i];
-                t[i] = s[i + 2];
-                t[i + 1] = s[i + 1];
-                t[i + 2] = blue;
-                t[i + 3] = s[i + 3];
+                uint32_t pixel;
+                std::memcpy(&pixel, s + i, 4);
+                pixel = SwapRedBlueWord(pixel);
+                std::memcpy(t + i, &pixel, 4);
             }
         }
         else

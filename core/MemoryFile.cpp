@@ -33,15 +33,9 @@ int MemoryFile::Open(int32_t mode)
     if (mode != MODE_READ || !m_sourceData)
         return 1;
 
-    uint8_t* copy = new (std::nothrow) uint8_t[m_sourceSize > 0 ? m_sourceSize : 1];
-    if (!copy)
-    {
-        LogWarning("Недостаточно памяти для открытия файла [%s].", m_name.GetText());
-        return 2;
-    }
-    if (m_sourceSize > 0)
-        std::memcpy(copy, m_sourceData, m_sourceSize);
-    SetBuffer(copy, m_sourceSize);
+    // A file open for reading only reads: the stream reads the source itself, without a copy,
+    // and never writes or frees it.
+    BorrowBuffer(m_sourceData, m_sourceSize);
     m_position = 0;
     m_handle = this;
     return 0;
@@ -60,6 +54,8 @@ int MemoryFile::Close()
 
 void MemoryFile::SetSource(uint8_t* data, uint32_t size)
 {
+    // An open file reads its source itself: it closes before the source goes.
+    Close();
     ClearSource();
     m_sourceData = data;
     m_sourceSize = data ? size : 0;
@@ -68,6 +64,7 @@ void MemoryFile::SetSource(uint8_t* data, uint32_t size)
 
 void MemoryFile::BorrowSource(const uint8_t* data, uint32_t size)
 {
+    Close();
     ClearSource();
     m_sourceData = const_cast<uint8_t*>(data);
     m_sourceSize = data ? size : 0;

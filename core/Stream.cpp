@@ -15,7 +15,7 @@ namespace Qyx
 {
 
 Stream::Stream(uint32_t capacity, int32_t growthStep)
-    : m_buffer(nullptr), m_length(0), m_growthStep(growthStep), m_position(0), m_idTable(HashId),
+    : m_buffer(nullptr), m_ownsBuffer(true), m_length(0), m_growthStep(growthStep), m_position(0), m_idTable(HashId),
       m_state(0), m_readDepth(0), m_created(nullptr)
 {
     if (capacity > 0)
@@ -47,10 +47,18 @@ void Stream::SetBuffer(uint8_t* buffer, uint32_t length)
     m_position = 0;
 }
 
+void Stream::BorrowBuffer(const uint8_t* buffer, uint32_t length)
+{
+    SetBuffer(const_cast<uint8_t*>(buffer), length);
+    m_ownsBuffer = false;
+}
+
 void Stream::FreeBuffer()
 {
-    delete[] m_buffer;
+    if (m_ownsBuffer)
+        delete[] m_buffer;
     m_buffer = nullptr;
+    m_ownsBuffer = true;
     m_length = 0;
 }
 
@@ -87,7 +95,7 @@ int Stream::Grow(uint64_t needed)
     }
     if (m_buffer)
         std::memcpy(buffer, m_buffer, m_length);
-    delete[] m_buffer;
+    FreeBuffer();
     m_buffer = buffer;
     m_length = static_cast<uint32_t>(length);
     return 0;

@@ -119,9 +119,13 @@ protected:
     int Grow(uint64_t needed);
     // Replaces the buffer with one the stream then owns (a file read at open).
     void SetBuffer(uint8_t* buffer, uint32_t length);
+    // Reads straight from bytes that stay their owner's: the stream never writes or frees them
+    // (a memory file open for reading).
+    void BorrowBuffer(const uint8_t* buffer, uint32_t length);
     void FreeBuffer();
 
     uint8_t* m_buffer;
+    bool m_ownsBuffer;
     uint32_t m_length;
     int32_t m_growthStep;
     uint32_t m_position;

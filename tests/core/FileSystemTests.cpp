@@ -91,10 +91,12 @@ TEST(FileTest, FullPathRunsFromTheUnnamedRoot)
     EXPECT_STREQ(below->GetPath().GetText(), "below/");
 }
 
-TEST(MemoryFileTest, EachOpenReadsAPrivateCopyOfTheSource)
+TEST(MemoryFileTest, EachOpenReadsTheSourceItselfFromItsStart)
 {
     MemoryFile* file = MakeFile("data.bin", "abcdef");
     ASSERT_EQ(file->Open(File::MODE_READ), 0);
+    // No copy: the stream reads the source's own bytes.
+    EXPECT_EQ(file->GetBuffer(), file->GetSourceData());
     EXPECT_EQ(file->GetSize(), 6u);
     char head[3] = {};
     ASSERT_EQ(file->Read(head, 3), 0);
@@ -107,6 +109,13 @@ TEST(MemoryFileTest, EachOpenReadsAPrivateCopyOfTheSource)
     ASSERT_EQ(file->Open(File::MODE_READ), 0);
     EXPECT_EQ(ReadAll(*file), "abcdef");
     EXPECT_EQ(std::memcmp(file->GetSourceData(), "abcdef", 6), 0);
+
+    // A new source closes the file first: nothing reads the old bytes after they are freed.
+    uint8_t* other = new uint8_t[2]{'x', 'y'};
+    file->SetSource(other, 2);
+    EXPECT_FALSE(file->IsOpen());
+    ASSERT_EQ(file->Open(File::MODE_READ), 0);
+    EXPECT_EQ(ReadAll(*file), "xy");
     delete file;
 }
 

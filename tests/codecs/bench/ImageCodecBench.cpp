@@ -129,7 +129,7 @@ Timing TimeRuns(Step step, double seconds)
     return timing;
 }
 
-// The codec's Load: the memory file's copy at open, the decoding, the image's new buffer.
+// The codec's Load: the memory file's open, the decoding, the image's new buffer.
 Timing TimeLoads(ImageCodec& codec, File* file, double seconds)
 {
     return TimeRuns([&codec, file]() {
@@ -234,10 +234,16 @@ int main(int argc, char** argv)
     Timing jpegTiming = TimeLoads(*jpegCodec, jpegFile, seconds);
     Report("JPGImageCodec::Load", jpegTiming, jpegMegapixels);
     Report("  JpegFormat::Decode alone", TimeDecodes(&JpegFormat::Decode, jpeg, seconds), jpegMegapixels);
-    Report("TGAImageCodec::Load 32-bit bottom", TimeLoads(*tgaCodec, tga32File, seconds), tgaMegapixels);
-    Report("  TgaFormat::Decode alone", TimeDecodes(&TgaFormat::Decode, tga32, seconds), tgaMegapixels);
-    Report("TGAImageCodec::Load 24-bit top", TimeLoads(*tgaCodec, tga24File, seconds), tgaMegapixels);
-    Report("  TgaFormat::Decode alone", TimeDecodes(&TgaFormat::Decode, tga24, seconds), tgaMegapixels);
+    Timing tga32Load = TimeLoads(*tgaCodec, tga32File, seconds);
+    Report("TGAImageCodec::Load 32-bit bottom", tga32Load, tgaMegapixels);
+    Timing tga32Decode = TimeDecodes(&TgaFormat::Decode, tga32, seconds);
+    Report("  TgaFormat::Decode alone", tga32Decode, tgaMegapixels);
+    Timing tga24Load = TimeLoads(*tgaCodec, tga24File, seconds);
+    Report("TGAImageCodec::Load 24-bit top", tga24Load, tgaMegapixels);
+    Timing tga24Decode = TimeDecodes(&TgaFormat::Decode, tga24, seconds);
+    Report("  TgaFormat::Decode alone", tga24Decode, tgaMegapixels);
+    std::printf("TGA load / decode time: 32-bit bottom %.2f, 24-bit top %.2f (best); target at most 1.50\n",
+        tga32Load.best / tga32Decode.best, tga24Load.best / tga24Decode.best);
 
     double framesPerSecond = 0.0;
     double throughput = RunTjbench(jpegPath, seconds, framesPerSecond);
