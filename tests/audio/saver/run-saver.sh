@@ -1,7 +1,8 @@
 #!/bin/sh
-# The screensaver heard under Wine: runs a screensaver program whose scene has a looping
-# "Music" node (440 Hz) and an "Effect" node (1000 Hz) full screen with the given Music and SFX
-# settings, its sound output captured (../capture/capture.sh), and checks what was heard:
+# The screensaver heard under Wine: runs a screensaver program (the test's own, whose scene
+# has a looping "Music" node at 440 Hz and an "Effect" node at 1000 Hz, or the shipped one)
+# full screen with the given Music and SFX settings for VELLMORA_SOUND_SECONDS (8), its sound
+# output captured (../capture/capture.sh), and checks what was heard:
 #   run-saver.sh WINE_RUN SAVER.exe PLAYER.exe WORKDIR MUSIC SFX EXPECT [HZ]
 # EXPECT: silence, tone HZ (that tone alone) or sound (anything but silence).
 set -eu
@@ -10,7 +11,7 @@ shift 6
 here=$(cd "$(dirname "$0")" && pwd)
 key='HKCU\Software\VASMOREL Studio\Vellmora 3D Screensaver'
 mkdir -p "$work"
-capture=$work/saver-music$music-sfx$sfx.raw
+capture=$work/$(basename "$saver" .exe)-music$music-sfx$sfx.raw
 # The settings the program reads at its start; the defaults again afterwards.
 restore() {
   wine reg delete "$key" /v Music /f >/dev/null 2>&1 || true
