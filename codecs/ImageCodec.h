@@ -29,7 +29,8 @@ public:
     int32_t GetKind() const final { return CODEC_IMAGE; }
 
     // 0 success; 1 the file cannot be opened or closed, an unsupported or corrupt file, or no
-    // memory; 3 a null file or image. A refused file leaves the image as it was.
+    // memory; 3 a null file or image. A refused file leaves the image as it was; a cut one
+    // loads, its missing pixels zero.
     virtual int Load(File* file, Image* image) = 0;
     // 0 success; 1 a null file or image, or the file cannot be opened or closed; 3 a format
     // the codec cannot write (tested before the file is opened).

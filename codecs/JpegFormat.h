@@ -21,8 +21,10 @@ public:
     // coefficient): a small file that claims a huge picture cannot exhaust the machine.
     static const long MAX_LIBRARY_MEMORY = 512L * 1024L * 1024L;
 
-    // 0 success; 1 a decoding error (logged by the error hook), scan data that end before the
-    // last pixel row, or a component count other than 1 and 3; 2 no memory for the pixels.
+    // 0 success, also for a file cut short (the rows its data never reached are zero, with one
+    // warning); 1 a decoding error (logged by the error hook), a component count other than 1
+    // and 3, or a header that claims more than the data can hold; 2 no memory for the pixels.
+    // Nothing else is logged.
     static int Decode(const uint8_t* data, uint32_t size, const String& name, PixelBlock& out);
 
     // Appends a whole file to out: 0 success; 1 no pixels, a bad size or an encoding error;
