@@ -164,6 +164,7 @@ TEST(JpegFormat, CutFilesKeepTheRowsTheirDataHoldZeroTheRestAndWarnOnce)
     Bytes baseline = EncodeJpegReference(MakePicture(64, 64, 3), 64, 64, JCS_COLOUR, 90, false);
     Bytes progressive = EncodeJpegReference(MakePicture(64, 64, 3), 64, 64, JCS_COLOUR, 90, true);
     Bytes grey = EncodeJpegReference(MakePicture(64, 64, 1), 64, 64, JCS_GREY, 90, false);
+    Bytes arithmetic = EncodeJpegReference(MakePicture(64, 64, 3), 64, 64, JCS_COLOUR, 90, false, true);
     Bytes markerInScan(baseline.begin(), baseline.begin() + baseline.size() / 2);
     markerInScan.push_back(0xFF);
     markerInScan.push_back(0xD9);
@@ -177,14 +178,18 @@ TEST(JpegFormat, CutFilesKeepTheRowsTheirDataHoldZeroTheRestAndWarnOnce)
         Bytes file;
         int32_t components;
         bool rowsLost;
+        bool greyMadeUp;
     };
     const Case cases[] = {
-        {"baseline cut in the middle", Bytes(baseline.begin(), baseline.begin() + baseline.size() / 2), 3, true},
-        {"greyscale cut in the middle", Bytes(grey.begin(), grey.begin() + grey.size() / 2), 1, true},
-        {"a marker in the midst of the scan", markerInScan, 3, true},
+        {"baseline cut in the middle", Bytes(baseline.begin(), baseline.begin() + baseline.size() / 2), 3, true, true},
+        {"greyscale cut in the middle", Bytes(grey.begin(), grey.begin() + grey.size() / 2), 1, true, true},
+        {"a marker in the midst of the scan", markerInScan, 3, true, true},
+        // Out of data, the arithmetic decoder goes on decoding zero bytes: not even grey.
+        {"arithmetic-coded cut in the middle", Bytes(arithmetic.begin(), arithmetic.begin() + arithmetic.size() / 2),
+            3, true, false},
         {"progressive cut in its first scan",
-            Bytes(progressive.begin(), progressive.begin() + (firstScanData + secondScan) / 2), 3, true},
-        {"progressive without its last scan", Bytes(progressive.begin(), progressive.end() - 30), 3, false},
+            Bytes(progressive.begin(), progressive.begin() + (firstScanData + secondScan) / 2), 3, true, true},
+        {"progressive without its last scan", Bytes(progressive.begin(), progressive.end() - 30), 3, false, false},
     };
     for (const Case& c : cases)
     {
@@ -203,14 +208,17 @@ TEST(JpegFormat, CutFilesKeepTheRowsTheirDataHoldZeroTheRestAndWarnOnce)
         {
             EXPECT_GT(firstZero, 0);
             EXPECT_LT(firstZero, 64);
-            // What was zeroed is what the library made up: grey blocks (smoothed a little
-            // towards their real neighbours in a progressive file).
-            EXPECT_LE(MaxDifference(Bytes(reference.pixels.end() - 64 * c.components, reference.pixels.end()),
-                Bytes(64 * c.components, 128)), 8);
         }
         else
         {
             EXPECT_EQ(firstZero, 64);
+        }
+        if (c.greyMadeUp)
+        {
+            // What was zeroed is what the library made up: grey blocks (smoothed a little
+            // towards their real neighbours in a progressive file).
+            EXPECT_LE(MaxDifference(Bytes(reference.pixels.end() - 64 * c.components, reference.pixels.end()),
+                Bytes(64 * c.components, 128)), 8);
         }
         ASSERT_EQ(log.Lines().size(), 1u);
         EXPECT_EQ(log.Lines()[0].level, Qyx::LOG_WARNING);

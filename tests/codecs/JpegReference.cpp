@@ -15,7 +15,7 @@ namespace
 {
 
 void Compress(jpeg_compress_struct& info, const Bytes& topDown, int32_t width, int32_t height, int32_t colorSpace,
-    int quality, bool progressive)
+    int quality, bool progressive, bool arithmetic = false)
 {
     int32_t components = colorSpace == JCS_GRAYSCALE ? 1 : colorSpace == JCS_CMYK ? 4 : 3;
     info.image_width = static_cast<JDIMENSION>(width);
@@ -26,6 +26,7 @@ void Compress(jpeg_compress_struct& info, const Bytes& topDown, int32_t width, i
     jpeg_set_quality(&info, quality, TRUE);
     if (progressive)
         jpeg_simple_progression(&info);
+    info.arith_code = arithmetic ? TRUE : FALSE;
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height)
     {
@@ -39,7 +40,7 @@ void Compress(jpeg_compress_struct& info, const Bytes& topDown, int32_t width, i
 }
 
 Bytes EncodeJpegReference(const Bytes& topDown, int32_t width, int32_t height, int32_t colorSpace, int quality,
-    bool progressive)
+    bool progressive, bool arithmetic)
 {
     jpeg_compress_struct info;
     jpeg_error_mgr error;
@@ -48,7 +49,7 @@ Bytes EncodeJpegReference(const Bytes& topDown, int32_t width, int32_t height, i
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&info, &buffer, &size);
-    Compress(info, topDown, width, height, colorSpace, quality, progressive);
+    Compress(info, topDown, width, height, colorSpace, quality, progressive, arithmetic);
     jpeg_destroy_compress(&info);
     Bytes file(buffer, buffer + size);
     std::free(buffer);

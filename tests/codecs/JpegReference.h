@@ -22,7 +22,7 @@ struct JpegPicture
 // colorSpace: 1 greyscale, 3 RGB, 4 CMYK (libjpeg's J_COLOR_SPACE values JCS_GRAYSCALE,
 // JCS_RGB, JCS_CMYK).
 Bytes EncodeJpegReference(const Bytes& topDown, int32_t width, int32_t height, int32_t colorSpace, int quality,
-    bool progressive);
+    bool progressive, bool arithmetic = false);
 // The encoding of the old save path: defaults, the quality with baseline tables, through a
 // stdio file.
 Bytes EncodeJpegThroughStdio(const Bytes& topDown, int32_t width, int32_t height, int32_t components,
