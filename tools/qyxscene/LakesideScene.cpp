@@ -409,6 +409,9 @@ void Builder::AddSky()
     sky->AttachChild(points);
 }
 
+// Over the whole ground: u and v run with x and z from -100 to 100.
+Vector2 GroundLightCoordinates(const Vector3& p) { return Vector2((p.x + 100.0f) / 200.0f, (p.z + 100.0f) / 200.0f); }
+
 void Builder::AddTerrain()
 {
     SceneNode* ground = Group("ground", m_world, 32);
@@ -421,8 +424,13 @@ void Builder::AddTerrain()
             float x0 = start + tx * size, z0 = start + tz * size;
             Mesh mesh = MakeGrid(20, 20, [&](float u, float v) { return Ground(x0 + u * size, z0 + v * size); },
                                  Vector3(0, 1, 0), 5.0f, 5.0f);
-            Texture1DLEffect* effect = Foggy(Lit(new Texture1DLEffect(String("grass")), ColorRGBA(0.9f, 0.9f, 0.85f, 1)));
+            for (size_t i = 0; i < mesh.positions.size(); ++i)
+                mesh.uv1[i] = GroundLightCoordinates(mesh.positions[i]);
+            // The evening light and the hills' long shadows are baked into one light map.
+            LightmapTextureEffect* effect = Foggy(new LightmapTextureEffect(String("grass")));
             effect->SetTexture(GetTexture("Textures\\grass.jpg"));
+            effect->SetLightmap(GetTexture("Textures\\groundlight.jpg"));
+            effect->SetLightmapTexCoordSet(1);
             effect->color = ColorRGBA(1, 1, 1, 1);
             char name[32];
             std::snprintf(name, sizeof(name), "ground %d %d", tx, tz);
@@ -1020,6 +1028,34 @@ Pointer<SceneNode> Builder::Build()
     return m_root;
 }
 
+}
+
+PictureFile MakeGroundLightPicture()
+{
+    const Vector3 sun = Normalised(Vector3(-1.0f, 0.18f, 0.55f));
+    const float ambient[3] = {0.42f, 0.38f, 0.52f}, diffuse[3] = {1.0f, 0.72f, 0.48f};
+    PictureFile file{"Textures\\groundlight.jpg", Picture(256, 256, 3)};
+    for (int32_t py = 0; py < 256; ++py)
+        for (int32_t px = 0; px < 256; ++px)
+        {
+            float x = -100.0f + 200.0f * px / 255.0f, z = -100.0f + 200.0f * py / 255.0f;
+            const float e = 0.5f;
+            Vector3 normal = Normalised(Vector3(Height(x - e, z) - Height(x + e, z), 2.0f * e, Height(x, z - e) - Height(x, z + e)));
+            float lit = std::max(0.0f, normal.Dot(sun));
+            // Walk towards the sun: a hill in the way shades the point.
+            float h = Height(x, z);
+            for (float t = 2.0f; t < 90.0f && lit > 0.0f; t += 2.0f)
+            {
+                Vector3 p = Vector3(x, h + 0.2f, z) + sun.Scale(t);
+                if (Height(p.x, p.z) > p.y)
+                    lit *= 0.0f;
+            }
+            float k[3];
+            for (int32_t c = 0; c < 3; ++c)
+                k[c] = ambient[c] + diffuse[c] * lit * 1.4f;
+            file.picture.Set(px, py, k[0], k[1], k[2]);
+        }
+    return file;
 }
 
 Pointer<SceneNode> MakeLakesideScene(std::vector<std::string>& textures, std::vector<std::string>& sounds)

@@ -54,7 +54,9 @@ int main(int argc, char** argv)
     Pointer<SceneNode> root = MakeLakesideScene(textures, sounds);
 
     std::set<std::string> written;
-    for (const PictureFile& file : MakeScenePictures())
+    std::vector<PictureFile> pictures = MakeScenePictures();
+    pictures.push_back(MakeGroundLightPicture());
+    for (const PictureFile& file : pictures)
     {
         bool jpeg = file.name.size() > 4 && file.name.compare(file.name.size() - 4, 4, ".jpg") == 0;
         std::string path = PathOf(dir, file.name);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <string>
 
 #include "core/CodecManager.h"
 #include "core/Directory.h"
@@ -155,13 +156,45 @@ SceneNode* LoadScene()
     return static_cast<SceneNode*>(loaded);
 }
 
+// Takes the nodes named in VELLMORA_BENCH_WITHOUT (comma-separated) out of the scene, to see
+// what each part of it costs.
+void RemoveNamedNodes(SceneNode* root)
+{
+    const char* names = std::getenv("VELLMORA_BENCH_WITHOUT");
+    std::string list = names ? names : "";
+    size_t start = 0;
+    while (start < list.size())
+    {
+        size_t end = list.find(',', start);
+        if (end == std::string::npos)
+            end = list.size();
+        std::string name = list.substr(start, end - start);
+        start = end + 1;
+        Object* found = root->FindObjectByName(String(name.c_str()));
+        if (!found || !found->IsOfType(Node::TYPE))
+            continue;
+        Node* node = static_cast<Node*>(found);
+        SceneNode* parent = node->GetParent() && node->GetParent()->IsOfType(SceneNode::TYPE)
+                                ? static_cast<SceneNode*>(node->GetParent())
+                                : nullptr;
+        for (int32_t i = 0; parent && i < parent->GetChildCount(); ++i)
+            if (parent->GetChild(i) == node)
+            {
+                parent->SetChild(i, nullptr);
+                std::printf("  without \"%s\"\n", name.c_str());
+                break;
+            }
+    }
+}
+
 // Decodes every picture of the archive once, the work the scene load repeats.
-int32_t DecodeTextures()
+int32_t DecodeTextures(int32_t& files)
 {
     int32_t count = 0;
     Directory* media = FileManager::GetRoot()->GetDirectory(0);
     Directory* textures = media ? media->FindDirectory(String("Textures")) : nullptr;
-    for (int32_t i = 0; textures && i < textures->GetFileCount(); ++i)
+    files = textures ? textures->GetFileCount() : 0;
+    for (int32_t i = 0; i < files; ++i)
     {
         Pointer<Image> image = new Image(textures->GetFile(i), String());
         count += image->GetData() ? 1 : 0;
@@ -198,7 +231,8 @@ int main()
         return 1;
     }
     const double attached = Now();
-    const int32_t pictures = DecodeTextures();
+    int32_t files = 0;
+    const int32_t pictures = DecodeTextures(files);
     const double decoded = Now();
     Pointer<SceneNode> root = LoadScene();
     const double loaded = Now();
@@ -228,10 +262,11 @@ int main()
                   {"first frame (uploads)", upload}};
     for (const auto& phase : phases)
         std::printf("    %-25s %7.0f ms  %4.0f %%\n", phase.name, 1000.0 * phase.time, 100.0 * phase.time / total);
-    std::printf("  (%d pictures)\n", pictures);
+    std::printf("  (%d of %d pictures decoded)\n", pictures, files);
 
     const RendererCaps& caps = GlobalRenderer->GetCaps();
     std::printf("frames a second at %dx%d over %.0f s\n", WIDTH, HEIGHT, seconds);
+    RemoveNamedNodes(root);
     char label[64];
     std::snprintf(label, sizeof(label), "scene, every effect (vs %d, ps %d):", caps.vertexShaderLevel,
                   caps.pixelShaderLevel);
@@ -246,6 +281,7 @@ int main()
         return 1;
     }
     root = LoadScene();
+    RemoveNamedNodes(root);
     DrawFrame(root, 0.0);
     const double fixed = Run(root, seconds, "scene, no shaders:");
     std::printf("ratios to the bare loop: every effect %.2f, no shaders %.2f\n", bare / full, bare / fixed);
