@@ -78,6 +78,12 @@ public:
         return value;
     }
 
+    // True when at least count bits are in the buffer (zero bits included).
+    inline bool Holds(uint32_t count) const
+    {
+        return m_bitCount >= count;
+    }
+
     // True once a bit beyond the packed data has been taken.
     inline bool Overrun() const
     {

@@ -14,6 +14,11 @@ namespace
 const RarFixedTables& s_fixed = RAR_FIXED_TABLES;
 static_assert(s_fixed.shortBase[7] == 192, "short distance bases");
 
+// The most bits one symbol's code takes, and one whole match: main code, length bits,
+// distance code and distance bits.
+const uint32_t CodeBits = 15;
+const uint32_t MatchBits = CodeBits + 5 + CodeBits + 16;
+
 // A main-table entry below this is a literal byte.
 const uint32_t LiteralEnd = 256u << RarDecodeTable::SymbolShift;
 
@@ -89,9 +94,16 @@ inline void CopyMatch(uint8_t* to, uint32_t length, uint32_t distance, uint32_t 
             from += 8;
         } while (to < end);
     }
-    else if (distance == 1)
+    else if (distance == 1 && room - length >= 8)
     {
-        std::memset(to, *from, length);
+        // A run of one byte: eight at a time.
+        uint64_t run = static_cast<uint64_t>(*from) * 0x0101010101010101ull;
+        uint8_t* end = to + length;
+        do
+        {
+            std::memcpy(to, &run, 8);
+            to += 8;
+        } while (to < end);
     }
     else
     {
@@ -279,19 +291,26 @@ RarUnpack::DecodeResult RarUnpack::DecodeLz()
         uint32_t entry = m_main.Entry(input.Peek16());
         if (entry < LiteralEnd)
         {
-            out[pos++] = static_cast<uint8_t>(entry >> RarDecodeTable::SymbolShift);
-            input.Skip(entry & 15);
-            // Literals come in runs: the bits left after one still hold the next symbol.
-            if (pos >= size)
-                break;
-            entry = m_main.Entry(input.Peek16());
-            if (entry < LiteralEnd)
+            // Literals come in runs: refilled only when the bits left might not hold the next
+            // symbol, and before a match when they might not hold all of it.
+            do
             {
                 out[pos++] = static_cast<uint8_t>(entry >> RarDecodeTable::SymbolShift);
                 input.Skip(entry & 15);
+                if (pos >= size)
+                    break;
+                if (!input.Holds(CodeBits))
+                {
+                    input.Refill();
+                    if (input.Overrun())
+                        break;
+                }
+                entry = m_main.Entry(input.Peek16());
+            } while (entry < LiteralEnd);
+            if (pos >= size || input.Overrun())
                 continue;
-            }
-            input.Refill();
+            if (!input.Holds(MatchBits))
+                input.Refill();
         }
 
         uint32_t symbol = entry >> RarDecodeTable::SymbolShift;
