@@ -121,6 +121,20 @@ Quaternion AxisAngle(const Vector3& axis, float angle)
     return Quaternion(a.x * s, a.y * s, a.z * s, std::cos(angle * 0.5f));
 }
 
+// Whether p lies within reach of the polyline through points, on the ground plane.
+bool NearPath(const Vector3& p, const std::vector<Vector3>& points, float reach)
+{
+    for (size_t i = 0; i + 1 < points.size(); ++i)
+    {
+        Vector3 a = points[i], ab = points[i + 1] - points[i];
+        float t = std::max(0.0f, std::min(1.0f, (p - a).Dot(ab) / ab.Dot(ab)));
+        Vector3 d = p - (a + ab.Scale(t));
+        if (d.x * d.x + d.z * d.z < reach * reach)
+            return true;
+    }
+    return false;
+}
+
 Transform Place(const Vector3& at, const Quaternion& rotation = Quaternion(), float scale = 1.0f)
 {
     return Transform(at, rotation, Vector3(scale, scale, scale));
@@ -435,7 +449,9 @@ void Builder::AddTerrain()
             char name[32];
             std::snprintf(name, sizeof(name), "ground %d %d", tx, tz);
             // The tiles under the cabin and the jetty take the shadows.
-            bool yard = x0 <= m_cabin.x && m_cabin.x < x0 + size && z0 <= m_cabin.z + 10.0f && m_cabin.z - 10.0f < z0 + size;
+            // The low sun throws them far to the east, up the slope behind the cabin.
+            bool yard = x0 <= m_cabin.x + 30.0f && m_cabin.x < x0 + size && z0 <= m_cabin.z + 10.0f &&
+                        m_cabin.z - 10.0f < z0 + size;
             (yard ? m_yard : ground)->AttachChild(MakeTriangles(String(name), mesh, effect, false));
         }
 }
@@ -624,8 +640,11 @@ void Builder::AddForest()
             continue;
         if ((Vector3(x, 0, z) - Vector3(m_cabin.x, 0, m_cabin.z)).Length() < 11.0f)
             continue;
-        // Keep the view from the jetty to the sunset open.
+        // Keep the view from the jetty to the sunset open, and the walks of the cameras clear.
         if (x < -20.0f && std::fabs(z - 15.0f) < 25.0f && r < 60.0f)
+            continue;
+        if (NearPath(Vector3(x, 0, z), {Vector3(-22, 0, 52), Vector3(-10, 0, 46), Vector3(2, 0, 43), Vector3(12, 0, 45)}, 6.0f) ||
+            NearPath(Vector3(x, 0, z), {Vector3(28, 0, 26), Vector3(30, 0, 12), Vector3(29, 0, -4), Vector3(30, 0, -22)}, 5.0f))
             continue;
         if (trees % 12 == 0)
             grove = Group("grove", forest, 16);
