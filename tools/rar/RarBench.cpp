@@ -1,12 +1,12 @@
 // rar_bench: speed of the RAR 2.0 reader against unar and against libdeflate on the same
 // bytes.
 //
-//   rar_bench [MEGABYTES] [corpus|mixed|text|binary]
+//   rar_bench [MEGABYTES] [corpus|real|mixed|text|binary]
 //
 // The default corpus is real files of this machine (text from /usr/include and
 // /usr/share/perl, programs from /usr/bin), half the megabytes (default 60), and generated
-// members of 5 MiB for the rest (three of five text-like, the others binary); mixed, text and
-// binary are generated members only.
+// members of 5 MiB for the rest (three of five text-like, the others binary); real is the
+// real files alone; mixed, text and binary are generated members only.
 //
 // Builds the archive in memory with our writer, then times, each the best of seven runs (unar: three):
 // - RarGetAll: every member in one walk (what attaching an archive does);
@@ -205,15 +205,16 @@ int main(int argc, char** argv)
     size_t budget = megabytes * 1024 * 1024;
 
     std::vector<Member> members;
-    if (mix == "corpus")
+    if (mix == "corpus" || mix == "real")
     {
-        AddRealFiles(members, {"/usr/include", "/usr/share/perl"}, {".h", ".pm", ".pod", ".pl"}, "text", budget / 4);
-        AddRealFiles(members, {"/usr/bin"}, {}, "bin", budget / 4);
+        size_t share = mix == "real" ? budget / 2 : budget / 4;
+        AddRealFiles(members, {"/usr/include", "/usr/share/perl"}, {".h", ".pm", ".pod", ".pl"}, "text", share);
+        AddRealFiles(members, {"/usr/bin"}, {}, "bin", share);
         size_t real = 0;
         for (const Member& member : members)
             real += member.data.size();
         std::printf("Real files: %zu, %.1f MB\n", members.size(), real / 1e6);
-        budget = budget > real ? budget - real : 0;
+        budget = budget > real && mix != "real" ? budget - real : 0;
     }
     size_t generated = (budget + memberSize - 1) / memberSize;
     for (size_t i = 0; i < generated; ++i)
