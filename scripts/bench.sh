@@ -26,5 +26,6 @@ cmake --build build/bench --target "${targets[@]}"
 for target in "${targets[@]}"; do
   program=$(find build/bench -type f -name "$target" -perm -u+x -print -quit)
   echo "==== $target"
-  "$program"
+  # From the build folder: tjbench leaves its decoded picture where it runs.
+  (cd build/bench && "$root/$program")
 done
