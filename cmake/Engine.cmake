@@ -17,13 +17,24 @@ function(qyx_link_engine target)
   target_link_libraries(${target} PRIVATE ${libs})
 endfunction()
 
+# Seconds a test may run before ctest ends it as failed: a test program that hangs (a dialog,
+# a debugger, a lost device) must not hold up the whole run.
+set(QYX_TEST_TIMEOUT 300 CACHE STRING "Time limit of every test, in seconds")
+
+# qyx_add_test_command(name command args...): add_test with the time limit; every test of the
+# tree is added through it (tests/harness checks that none is without a limit).
+function(qyx_add_test_command name)
+  add_test(NAME ${name} COMMAND ${ARGN})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${QYX_TEST_TIMEOUT})
+endfunction()
+
 # qyx_add_test(name sources...): one GoogleTest executable, run by ctest as one test
 # (under Wine each process start is the cost, so a folder's cases share one process).
 function(qyx_add_test name)
   add_executable(${name} ${ARGN})
   qyx_link_engine(${name})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock qyx_test_main)
-  add_test(NAME ${name} COMMAND ${name})
+  qyx_add_test_command(${name} ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QYX_SOURCE_DIR=${CMAKE_SOURCE_DIR};QYX_BINARY_DIR=${CMAKE_BINARY_DIR};QYX_SHARED_DIR=${CMAKE_SOURCE_DIR}/../shared")
   # The engine's start loads the audio library from the program's resource "BASS" 108, so
@@ -47,7 +58,7 @@ function(qyx_add_fuzzer name)
   qyx_link_engine(${name})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set(corpus ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${name})
-  add_test(NAME ${name} COMMAND ${name} -runs=0 ${corpus})
+  qyx_add_test_command(${name} ${name} -runs=0 ${corpus})
 endfunction()
 
 # qyx_folder_sources(out [WIN32_ONLY files...]): every .cpp of the current folder; files

@@ -23,7 +23,10 @@ qyx_wine_set_environment() {
   export WINEARCH=win64
   export WINEDEBUG=-all
   # No Mono or Gecko install prompts, and no desktop entries written for the test programs.
-  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  # No debugger either: a crashing program then ends at once with its exception code as its
+  # exit status, where the AeDebug debugger (winedbg) would wait on a crash dialog nobody
+  # answers and hold up the whole test run.
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
   export LIBGL_ALWAYS_SOFTWARE=1
 }
 

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <gtest/gtest.h>
+
 #ifdef _WIN32
 #include <direct.h>
 #include <windows.h>
@@ -84,6 +86,14 @@ std::vector<unsigned char> ReadFileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<unsigned char> ReadFixture(const std::string& path)
+{
+    std::vector<unsigned char> bytes = ReadFileBytes(path);
+    if (bytes.empty())
+        ADD_FAILURE() << "missing or empty test data file: " << path;
+    return bytes;
 }
 
 bool WriteFileBytes(const std::string& path, const std::vector<unsigned char>& bytes)

@@ -57,6 +57,9 @@ std::string MakeTempDir(const std::string& tag);
 int RunCommand(const std::string& command);
 
 std::vector<unsigned char> ReadFileBytes(const std::string& path);
+// A test's input file that must exist: when it is missing or empty the current test fails
+// with a message naming the path, and the result is empty.
+std::vector<unsigned char> ReadFixture(const std::string& path);
 bool WriteFileBytes(const std::string& path, const std::vector<unsigned char>& bytes);
 
 }

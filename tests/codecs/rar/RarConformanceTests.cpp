@@ -55,8 +55,8 @@ TEST(RarConformance, SharedArchivesListAndExtractWithTheirSizesAndCrcs)
     for (const SharedArchive& archive : SharedArchives())
     {
         SCOPED_TRACE(archive.file);
-        Bytes bytes = QyxTest::ReadFileBytes(SharedPath(archive.file));
-        ASSERT_FALSE(bytes.empty()) << "missing " << SharedPath(archive.file);
+        Bytes bytes = QyxTest::ReadFixture(SharedPath(archive.file));
+        ASSERT_FALSE(bytes.empty());
 
         Qyx::RarMemoryArchive memory = {bytes.data(), static_cast<uint32_t>(bytes.size()), 0};
         Qyx::RarEntry* list = nullptr;
@@ -95,7 +95,7 @@ TEST(RarConformance, SharedArchivesExtractAsUnarDoes)
     {
         SCOPED_TRACE(archive.file);
         std::string path = SharedPath(archive.file);
-        Bytes bytes = QyxTest::ReadFileBytes(path);
+        Bytes bytes = QyxTest::ReadFixture(path);
         std::vector<std::string> names = ListNames(bytes);
         ASSERT_EQ(archive.members.size(), names.size());
         for (size_t i = 0; i < names.size(); ++i)
@@ -119,7 +119,7 @@ TEST(RarConformance, SharedArchivesExtractAsUnarDoes)
 
 TEST(RarConformance, NamesMatchWhateverTheCaseAndSlashes)
 {
-    Bytes bytes = QyxTest::ReadFileBytes(SharedPath("Rar2.rar"));
+    Bytes bytes = QyxTest::ReadFixture(SharedPath("Rar2.rar"));
     Bytes data;
     EXPECT_EQ(1, ReadMember(bytes, "EXE/TEST.EXE", data));
     EXPECT_EQ(45056u, data.size());
@@ -131,7 +131,7 @@ TEST(RarConformance, NamesMatchWhateverTheCaseAndSlashes)
 TEST(RarConformance, UnixArchiveMembersWithGroupWriteBitsAreFiles)
 {
     // rw-r--r-- is 0x81A4: bit 0x10 is set, yet these are plain files.
-    Bytes bytes = QyxTest::ReadFileBytes(SharedPath("test_read_format_rar2_v20_multimember.rar"));
+    Bytes bytes = QyxTest::ReadFixture(SharedPath("test_read_format_rar2_v20_multimember.rar"));
     Qyx::RarMemoryArchive memory = {bytes.data(), static_cast<uint32_t>(bytes.size()), 0};
     Qyx::RarEntry* list = nullptr;
     ASSERT_EQ(2, Qyx::RarList(&list, &memory));

@@ -94,7 +94,12 @@ std::vector<std::pair<std::string, Bytes>> SweepArchives()
     const char* shared[] = {"Rar2.rar", "BoatModernEnglish-regular-unpack20.rar", "test_read_format_rar2_v20_multimember.rar",
                             "rar20-password-compressed.rar"};
     for (const char* file : shared)
-        archives.emplace_back(file, QyxTest::ReadFileBytes(QyxTest::SharedDir() + "/testdata/rar/" + file));
+    {
+        // A missing file fails the test by itself; the sweep goes on with the others.
+        Bytes bytes = QyxTest::ReadFixture(QyxTest::SharedDir() + "/testdata/rar/" + file);
+        if (!bytes.empty())
+            archives.emplace_back(file, bytes);
+    }
 
     for (int32_t solid = 0; solid < 2; ++solid)
     {
