@@ -39,6 +39,8 @@ public:
         {
             if (m_growBy <= 0)
                 return;
+            // The element may be one of this array's own: copied before its buffer goes.
+            T copy(element);
             int32_t capacity = m_capacity + m_growBy;
             T* items = Make(capacity);
             for (int32_t i = 0; i < m_count; ++i)
@@ -46,6 +48,9 @@ public:
             Destroy(m_items, m_capacity);
             m_items = items;
             m_capacity = capacity;
+            m_items[m_count] = copy;
+            ++m_count;
+            return;
         }
         m_items[m_count] = element;
         ++m_count;

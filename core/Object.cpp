@@ -94,7 +94,10 @@ int Object::AttachController(Controller* controller)
     // An object controlling itself, directly or through the controllers of its controller,
     // would own itself and make every walk over controllers endless.
     if (static_cast<Object*>(controller) == this || controller->HasInControllerTree(this))
+    {
+        LogWarning("Установка контроллера замыкает цикл. Имя[%s] ID[%d]", m_name.GetText(), m_id);
         return 3;
+    }
     ControllerNode* node = new (std::nothrow) ControllerNode;
     if (!node)
     {

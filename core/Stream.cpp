@@ -188,69 +188,77 @@ int Stream::WriteBool(bool value)
 int Stream::ReadBool(bool& value)
 {
     uint8_t byte = 0;
-    if (Read(&byte, 1) == 0)
+    int result = Read(&byte, 1);
+    if (result == 0)
         value = byte != 0;
-    return m_state;
+    return Outcome(result);
+}
+
+int Stream::Outcome(int transfer) const
+{
+    // A file refuses a transfer in the wrong mode without failing the stream: the refusal
+    // itself is the result then.
+    return transfer != 0 ? transfer : m_state;
 }
 
 int Stream::WriteVector2(const Vector2& value)
 {
     float data[2] = {value.x, value.y};
-    Write(data, sizeof(data));
-    return m_state;
+    return Outcome(Write(data, sizeof(data)));
 }
 
 int Stream::ReadVector2(Vector2& value)
 {
     float data[2];
-    if (Read(data, sizeof(data)) == 0)
+    int result = Read(data, sizeof(data));
+    if (result == 0)
         value = Vector2(data[0], data[1]);
-    return m_state;
+    return Outcome(result);
 }
 
 int Stream::WriteVector3(const Vector3& value)
 {
     float data[3] = {value.x, value.y, value.z};
-    Write(data, sizeof(data));
-    return m_state;
+    return Outcome(Write(data, sizeof(data)));
 }
 
 int Stream::ReadVector3(Vector3& value)
 {
     float data[3];
-    if (Read(data, sizeof(data)) == 0)
+    int result = Read(data, sizeof(data));
+    if (result == 0)
         value = Vector3(data[0], data[1], data[2]);
-    return m_state;
+    return Outcome(result);
 }
 
 int Stream::WriteVector4(const Vector4& value)
 {
     float data[4] = {value.x, value.y, value.z, value.w};
-    Write(data, sizeof(data));
-    return m_state;
+    return Outcome(Write(data, sizeof(data)));
 }
 
 int Stream::ReadVector4(Vector4& value)
 {
     float data[4];
-    if (Read(data, sizeof(data)) == 0)
+    int result = Read(data, sizeof(data));
+    if (result == 0)
         value = Vector4(data[0], data[1], data[2], data[3]);
-    return m_state;
+    return Outcome(result);
 }
 
 int Stream::WriteQuaternion(const Quaternion& value)
 {
     float data[4] = {value.x, value.y, value.z, value.w};
-    Write(data, sizeof(data));
-    return m_state;
+    return Outcome(Write(data, sizeof(data)));
 }
 
 int Stream::ReadQuaternion(Quaternion& value)
 {
     float data[4];
-    if (Read(data, sizeof(data)) == 0)
+    int result = Read(data, sizeof(data));
+    if (result == 0)
         value = Quaternion(data[0], data[1], data[2], data[3]);
-    return m_state;
+    return Outcome(result);
 }
 
 int Stream::WriteTransform(const Transform& value)
@@ -258,29 +266,32 @@ int Stream::WriteTransform(const Transform& value)
     float scale[3] = {value.scale.x, value.scale.y, value.scale.z};
     float rotation[4] = {value.rotation.x, value.rotation.y, value.rotation.z, value.rotation.w};
     float translation[3] = {value.translation.x, value.translation.y, value.translation.z};
-    Write(scale, sizeof(scale));
-    Write(rotation, sizeof(rotation));
-    Write(translation, sizeof(translation));
-    return m_state;
+    int result = Write(scale, sizeof(scale));
+    result = FirstFailure(result, Write(rotation, sizeof(rotation)));
+    result = FirstFailure(result, Write(translation, sizeof(translation)));
+    return Outcome(result);
 }
 
 int Stream::ReadTransform(Transform& value)
 {
     // Each part is stored as soon as it is read; the flags are never stored in a stream.
     float scale[3];
-    if (Read(scale, sizeof(scale)) != 0)
-        return m_state;
+    int result = Read(scale, sizeof(scale));
+    if (result != 0)
+        return Outcome(result);
     value.scale = Vector3(scale[0], scale[1], scale[2]);
     value.isIdentity = false;
     float rotation[4];
-    if (Read(rotation, sizeof(rotation)) != 0)
-        return m_state;
+    result = Read(rotation, sizeof(rotation));
+    if (result != 0)
+        return Outcome(result);
     value.rotation = Quaternion(rotation[0], rotation[1], rotation[2], rotation[3]);
     value.isIdentity = false;
     value.isRotationIdentity = false;
     float translation[3];
-    if (Read(translation, sizeof(translation)) != 0)
-        return m_state;
+    result = Read(translation, sizeof(translation));
+    if (result != 0)
+        return Outcome(result);
     value.translation = Vector3(translation[0], translation[1], translation[2]);
     value.isIdentity = false;
     return m_state;
@@ -288,71 +299,75 @@ int Stream::ReadTransform(Transform& value)
 
 int Stream::Write3Int32(const int32_t values[3])
 {
-    WriteInt32(values[0]);
-    WriteInt32(values[1]);
-    WriteInt32(values[2]);
-    return m_state;
+    int result = WriteInt32(values[0]);
+    result = FirstFailure(result, WriteInt32(values[1]));
+    result = FirstFailure(result, WriteInt32(values[2]));
+    return Outcome(result);
 }
 
 int Stream::Read3Int32(int32_t values[3])
 {
     int32_t temp[3];
-    if (ReadInt32(temp[0]) == 0 && ReadInt32(temp[1]) == 0 && ReadInt32(temp[2]) == 0)
+    int result = ReadInt32(temp[0]);
+    if (result == 0)
+        result = ReadInt32(temp[1]);
+    if (result == 0)
+        result = ReadInt32(temp[2]);
+    if (result == 0)
     {
         values[0] = temp[0];
         values[1] = temp[1];
         values[2] = temp[2];
     }
-    return m_state;
+    return Outcome(result);
 }
 
 int Stream::Write4Int32(const int32_t values[4])
 {
+    int result = 0;
     for (int i = 0; i < 4; ++i)
-        WriteInt32(values[i]);
-    return m_state;
+        result = FirstFailure(result, WriteInt32(values[i]));
+    return Outcome(result);
 }
 
 int Stream::Read4Int32(int32_t values[4])
 {
-    for (int i = 0; i < 4; ++i)
-    {
-        if (ReadInt32(values[i]) != 0)
-            break;
-    }
-    return m_state;
+    int result = 0;
+    for (int i = 0; i < 4 && result == 0; ++i)
+        result = ReadInt32(values[i]);
+    return Outcome(result);
 }
 
 int Stream::Write4Float(const float values[4])
 {
+    int result = 0;
     for (int i = 0; i < 4; ++i)
-        WriteFloat(values[i]);
-    return m_state;
+        result = FirstFailure(result, WriteFloat(values[i]));
+    return Outcome(result);
 }
 
 int Stream::Read4Float(float values[4])
 {
-    for (int i = 0; i < 4; ++i)
-    {
-        if (ReadFloat(values[i]) != 0)
-            break;
-    }
-    return m_state;
+    int result = 0;
+    for (int i = 0; i < 4 && result == 0; ++i)
+        result = ReadFloat(values[i]);
+    return Outcome(result);
 }
 
 int Stream::WriteText(const String& text)
 {
-    if (WriteInt32(text.GetLength()) != 0)
-        return m_state;
-    Write(text.GetText(), static_cast<uint32_t>(text.GetLength()));
-    return m_state;
+    int result = WriteInt32(text.GetLength());
+    if (result == 0)
+        result = Write(text.GetText(), static_cast<uint32_t>(text.GetLength()));
+    return Outcome(result);
 }
 
 int Stream::ReadText(String& text)
 {
     int32_t count = 0;
-    if (ReadInt32(count) != 0)
-        return m_state;
+    int result = ReadInt32(count);
+    if (result != 0)
+        return Outcome(result);
     if (count < 0 || !HasBytesLeft(static_cast<uint64_t>(count)))
     {
         LogWarning("Невозможно считать данные. Буффер переполнен.");
@@ -367,13 +382,14 @@ int Stream::ReadText(String& text)
         m_state = 2;
         return m_state;
     }
-    if (Read(bytes, static_cast<uint32_t>(count)) == 0)
+    result = Read(bytes, static_cast<uint32_t>(count));
+    if (result == 0)
     {
         bytes[count] = 0;
         text = bytes;
     }
     delete[] bytes;
-    return m_state;
+    return Outcome(result);
 }
 
 bool Stream::IsObjectOfType(Object* object, const TypeRecord& type)
@@ -397,11 +413,13 @@ int Stream::WriteObject(Object* object)
     LogInfo("Write ID[%d]", id);
     if (m_idTable.Find(id))
         return WriteInt32(id);
-    if (WriteInt32(id) != 0)
-        return m_state;
+    int written = WriteInt32(id);
+    if (written != 0)
+        return Outcome(written);
     m_idTable.Insert(id, object);
-    if (WriteText(object->GetType()->GetName()) != 0)
-        return m_state;
+    written = WriteText(object->GetType()->GetName());
+    if (written != 0)
+        return written;
     int result = object->Save(*this);
     // A Save that answers 0 after a failed transfer must not clear that failure.
     if (m_state == 0)
@@ -423,14 +441,15 @@ int Stream::ReadObject(Object*& out)
 
     int result;
     int32_t id = 0;
-    if (m_readDepth > MAX_READ_DEPTH)
+    int idRead = ReadInt32(id);
+    if (idRead != 0)
+    {
+        result = Outcome(idRead);
+    }
+    else if (m_readDepth > MAX_READ_DEPTH)
     {
         LogError("Невозможно загрузить объект: слишком глубокая вложенность. ID[%d]", id);
         m_state = m_state ? m_state : 1;
-        result = m_state;
-    }
-    else if (ReadInt32(id) != 0)
-    {
         result = m_state;
     }
     else

@@ -112,6 +112,10 @@ public:
 
 protected:
     static bool IsObjectOfType(Object* object, const class TypeRecord& type);
+    // The result of a typed transfer whose part came back with transfer: the refusal of a
+    // file (which leaves the state alone) or else the error state.
+    int Outcome(int transfer) const;
+    static int FirstFailure(int earlier, int later) { return earlier != 0 ? earlier : later; }
     // Fails the stream over a link of the wrong class; a whole graph that nobody holds yet
     // goes with it.
     void Refuse(Object* object);

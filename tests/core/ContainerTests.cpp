@@ -4,6 +4,7 @@
 #include "core/HashTable.h"
 #include "core/Object.h"
 #include "core/String.h"
+#include "tests/core/TestClasses.h"
 
 using namespace Qyx;
 
@@ -86,6 +87,24 @@ TEST(ArrayTest, ReserveMakesRoomOnceAndKeepsTheGrowthStep)
     EXPECT_EQ(array.GetCapacity(), 103);
     EXPECT_EQ(array.GetGrowBy(), 3);
     EXPECT_EQ(array[100], 100);
+}
+
+TEST(ArrayTest, AppendingItsOwnElementWhileGrowingCopiesItFirst)
+{
+    // The element lives in the buffer that growing frees (the sanitizer build reports a
+    // read of freed memory otherwise).
+    Array<String> texts(1, 1);
+    texts.Append(String("first"));
+    texts.Append(texts[0]);
+    ASSERT_EQ(texts.GetCount(), 2);
+    EXPECT_TRUE(texts[1] == "first");
+
+    Array<Pointer<Object>> objects(1, 1);
+    objects.Append(Pointer<Object>(new TestLinkObject(String("only"))));
+    objects.Append(objects[0]);
+    ASSERT_EQ(objects.GetCount(), 2);
+    EXPECT_EQ(objects[1].Get(), objects[0].Get());
+    EXPECT_EQ(objects[0]->GetReferences(), 2);
 }
 
 namespace

@@ -83,7 +83,10 @@ TEST_F(ObjectTest, AttachRefusesNullAndSelf)
     EXPECT_EQ(controller->AttachController(nullptr), 3);
     EXPECT_TRUE(log->Contains(LOG_WARNING, "Указатель на устанавливаемый контроллер равен 0. Имя[self] ID["
                                                + std::to_string(controller->GetId()) + "]"));
+    log.Clear();
     EXPECT_EQ(controller->AttachController(controller), 3);
+    EXPECT_TRUE(log->Contains(LOG_WARNING, "Установка контроллера замыкает цикл. Имя[self] ID["
+                                               + std::to_string(controller->GetId()) + "]"));
     EXPECT_EQ(controller->GetControllerCount(), 0);
     EXPECT_EQ(controller->GetReferences(), 1);
 
@@ -92,7 +95,10 @@ TEST_F(ObjectTest, AttachRefusesNullAndSelf)
     Pointer<TestController> third = new TestController(String("third"));
     ASSERT_EQ(controller->AttachController(second), 0);
     ASSERT_EQ(second->AttachController(third), 0);
+    log.Clear();
     EXPECT_EQ(third->AttachController(controller), 3);
+    EXPECT_TRUE(log->Contains(LOG_WARNING, "Установка контроллера замыкает цикл. Имя[third] ID["
+                                               + std::to_string(third->GetId()) + "]"));
     EXPECT_EQ(second->AttachController(controller), 3);
     EXPECT_EQ(third->GetControllerCount(), 0);
     EXPECT_EQ(controller->FindObjectByName(String("third")), third.Get());

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "core/EngineFunctions.h"
+#include "core/MemoryFile.h"
 #include "core/Stream.h"
 #include "core/Transform.h"
+#include "core/Vector2.h"
+#include "core/Vector3.h"
+#include "core/Vector4.h"
+#include "core/Quaternion.h"
 #include "tests/core/TestClasses.h"
 #include "tests/support/TestSupport.h"
 
@@ -311,4 +317,85 @@ TEST_F(StreamTest, LargeWritesGrowInWholeSteps)
     ASSERT_EQ(stream.WriteByte(1), 0);
     EXPECT_EQ(stream.GetSize(), static_cast<uint32_t>(4 * 1024 * 1024 + 1024));
     EXPECT_EQ(stream.GetBuffer()[big.size() - 1], 0xAB);
+}
+
+TEST_F(StreamTest, TransfersAFileRefusesFailWithTheRefusal)
+{
+    // A closed file, or one open in the other mode, refuses every transfer without touching
+    // the stream's state: each typed transfer must still report the refusal.
+    struct Case
+    {
+        const char* what;
+        bool write;
+        std::function<int(Stream&)> transfer;
+    };
+    Vector2 v2;
+    Vector3 v3;
+    Vector4 v4;
+    Quaternion q;
+    Transform t;
+    int32_t three[3] = {1, 2, 3};
+    int32_t four[4] = {1, 2, 3, 4};
+    float floats[4] = {1, 2, 3, 4};
+    bool flag = false;
+    String text("text");
+    Object* object = nullptr;
+    Pointer<TestLinkObject> linked = new TestLinkObject(String("linked"));
+    const std::vector<Case> cases = {
+        {"ReadBool", false, [&](Stream& s) { return s.ReadBool(flag); }},
+        {"ReadVector2", false, [&](Stream& s) { return s.ReadVector2(v2); }},
+        {"ReadVector3", false, [&](Stream& s) { return s.ReadVector3(v3); }},
+        {"ReadVector4", false, [&](Stream& s) { return s.ReadVector4(v4); }},
+        {"ReadQuaternion", false, [&](Stream& s) { return s.ReadQuaternion(q); }},
+        {"ReadTransform", false, [&](Stream& s) { return s.ReadTransform(t); }},
+        {"Read3Int32", false, [&](Stream& s) { return s.Read3Int32(three); }},
+        {"Read4Int32", false, [&](Stream& s) { return s.Read4Int32(four); }},
+        {"Read4Float", false, [&](Stream& s) { return s.Read4Float(floats); }},
+        {"ReadText", false, [&](Stream& s) { return s.ReadText(text); }},
+        {"ReadObject", false, [&](Stream& s) { return s.ReadObject(object); }},
+        {"WriteVector2", true, [&](Stream& s) { return s.WriteVector2(v2); }},
+        {"WriteVector3", true, [&](Stream& s) { return s.WriteVector3(v3); }},
+        {"WriteVector4", true, [&](Stream& s) { return s.WriteVector4(v4); }},
+        {"WriteQuaternion", true, [&](Stream& s) { return s.WriteQuaternion(q); }},
+        {"WriteTransform", true, [&](Stream& s) { return s.WriteTransform(t); }},
+        {"Write3Int32", true, [&](Stream& s) { return s.Write3Int32(three); }},
+        {"Write4Int32", true, [&](Stream& s) { return s.Write4Int32(four); }},
+        {"Write4Float", true, [&](Stream& s) { return s.Write4Float(floats); }},
+        {"WriteText", true, [&](Stream& s) { return s.WriteText(text); }},
+        {"WriteObject", true, [&](Stream& s) { return s.WriteObject(linked); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        MemoryFile closed(String("closed.bin"));
+        EXPECT_EQ(c.transfer(closed), 1);
+        EXPECT_EQ(closed.GetState(), 0);
+        if (c.write)
+        {
+            // Open for reading: writes are refused.
+            MemoryFile reading(String("reading.bin"));
+            uint8_t* source = new uint8_t[64]();
+            reading.SetSource(source, 64);
+            ASSERT_EQ(reading.Open(File::MODE_READ), 0);
+            EXPECT_EQ(c.transfer(reading), 1);
+            EXPECT_EQ(reading.GetState(), 0);
+        }
+    }
+    EXPECT_FALSE(flag);
+    EXPECT_TRUE(text == "text");
+    EXPECT_EQ(object, nullptr);
+}
+
+TEST_F(StreamTest, DeepNestingNamesTheLinkItRefuses)
+{
+    Bytes bytes;
+    for (int i = 0; i < Stream::MAX_READ_DEPTH + 10; ++i)
+        bytes.I32(100 + i).Text("Qyx.TestLinkObject").Text("n").I32(0).I32(0);
+    std::unique_ptr<Stream> stream(ReadStream(bytes.data));
+    QyxTest::ScopedLogCapture log;
+    Object* out = nullptr;
+    EXPECT_NE(stream->ReadObject(out), 0);
+    // The link one past the limit is the one refused.
+    EXPECT_TRUE(log->Contains(LOG_ERROR, "Невозможно загрузить объект: слишком глубокая вложенность. ID["
+                                             + std::to_string(100 + Stream::MAX_READ_DEPTH) + "]"));
 }
