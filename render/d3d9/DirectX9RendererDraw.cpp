@@ -2,8 +2,6 @@
 // replayed afterwards; then transforms, lights, targets, viewport, gamma and the frame.
 #include "render/d3d9/DirectX9Renderer.h"
 
-#include <cfloat>
-#include <cmath>
 #include <cstring>
 
 #include "core/Log.h"
@@ -590,13 +588,12 @@ void DirectX9Renderer::EnableLight(Light* light)
     }
     m_device->LightEnable(number, TRUE);
 
-    static const float RANGE = std::sqrt(FLT_MAX);
     D3DLIGHT9 deviceLight;
     ZeroMemory(&deviceLight, sizeof(deviceLight));
     deviceLight.Diffuse = ToColorValue(light->diffuse);
     deviceLight.Specular = ToColorValue(light->specular);
     deviceLight.Ambient = ToColorValue(light->ambient);
-    deviceLight.Range = RANGE;
+    deviceLight.Range = Light::DEVICE_RANGE;
     const Vector3 attenuation = light->GetDeviceAttenuation();
     deviceLight.Attenuation0 = attenuation.x;
     deviceLight.Attenuation1 = attenuation.y;
@@ -605,12 +602,9 @@ void DirectX9Renderer::EnableLight(Light* light)
     switch (light->lightType)
     {
     case Light::FIXED_DIRECTIONAL:
-        deviceLight.Type = D3DLIGHT_DIRECTIONAL;
-        deviceLight.Direction = ToVector(Vector3(0.0f, 0.0f, 1.0f));
-        break;
     case Light::DIRECTIONAL:
         deviceLight.Type = D3DLIGHT_DIRECTIONAL;
-        deviceLight.Direction = ToVector(light->GetWorldDirection());
+        deviceLight.Direction = ToVector(light->GetDeviceDirection());
         break;
     case Light::POINT:
         deviceLight.Type = D3DLIGHT_POINT;
@@ -619,7 +613,7 @@ void DirectX9Renderer::EnableLight(Light* light)
     default:
         deviceLight.Type = D3DLIGHT_SPOT;
         deviceLight.Position = ToVector(light->GetWorldTranslation());
-        deviceLight.Direction = ToVector(light->GetWorldDirection());
+        deviceLight.Direction = ToVector(light->GetDeviceDirection());
         deviceLight.Theta = light->GetInnerCone();
         deviceLight.Phi = light->GetOuterCone();
         deviceLight.Falloff = light->falloff;

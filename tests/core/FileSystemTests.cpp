@@ -423,6 +423,9 @@ TEST(DirectoryTest, FindDirectoryResolvesRelativePaths)
         {&root, ".", &root},
         // Its own name is the directory itself, even with a sub-directory of that name.
         {&root, "root", &root},
+        // With a separator after it the name is a head, and so the sub-directory.
+        {&root, "root\\", same},
+        {&root, "root\\root", same},
         {&root, "Textures", textures},
         {&root, "Textures\\Deep", deep},
         {&root, "Textures/Deep", deep},
@@ -437,7 +440,6 @@ TEST(DirectoryTest, FindDirectoryResolvesRelativePaths)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.from->FindDirectory(String(c.path)), c.found) << c.path;
-    EXPECT_NE(same, nullptr);
 }
 
 TEST(DirectoryTest, DeepTreesNeedNoDeepStack)

@@ -38,13 +38,13 @@ public:
         for (int32_t i = 0; i < postsPerEvent && postedSoFar < postLimit; ++i, ++postedSoFar)
             InputManager::PostInputEvent(InputEvent{DEVICE_MOUSE, ACTION_MOVE, postedSoFar, 0});
         // Read after posting: the storage may have moved meanwhile.
-        lastCode = event->code;
+        codesReadAfterPosting.push_back(event->code);
         return 1;
     }
     int32_t postsPerEvent = 0;
     int32_t postLimit = 0;
     int32_t postedSoFar = 0;
-    int32_t lastCode = -1;
+    std::vector<int32_t> codesReadAfterPosting;
 };
 
 InputEvent Key(int32_t action, int32_t code)
@@ -283,6 +283,10 @@ TEST_F(InputManagerTest, AHandlerThatMovesTheQueueStillReadsItsEvent)
     EXPECT_EQ(InputManager::GetQueueCapacity(), 384);
     EXPECT_EQ(g_deliveries[300].event.code, 299);
     EXPECT_TRUE(g_deliveries[0].event == Key(ACTION_PRESS, KEY_SPACE));
+    // What the handler read from its event after the 300 posts moved the queue.
+    ASSERT_EQ(poster->codesReadAfterPosting.size(), 301u);
+    EXPECT_EQ(poster->codesReadAfterPosting[0], KEY_SPACE);
+    EXPECT_EQ(poster->codesReadAfterPosting[300], 299);
 }
 
 TEST(InputManagerLifecycleTest, EventsOutsideTheRunningSpanAreDropped)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "core/FileMessageOutput.h"
@@ -83,8 +84,17 @@ TEST(LogTest, FileOutputWritesOneLinePerLevelInWindows1251)
 
 TEST(LogTest, FileOutputThatCannotOpenStaysSilent)
 {
-    Pointer<FileMessageOutput> file = new FileMessageOutput(String("/no/such/folder/x.txt"), String("named"));
+    // A folder that does not exist: nothing is created, written or reported.
+    std::string path = QyxTest::MakeTempDir("log") + "/missing/x.txt";
+    QyxTest::ScopedLogCapture log;
+    Pointer<FileMessageOutput> file = new FileMessageOutput(String(path.c_str()), String("named"));
     EXPECT_FALSE(file->IsOpen());
     EXPECT_TRUE(file->GetName() == "named");
     file->Print(LOG_INFO, String("nothing"));
+    EXPECT_FALSE(file->IsOpen());
+    EXPECT_TRUE(log.Lines().empty());
+    std::FILE* created = std::fopen(path.c_str(), "rb");
+    EXPECT_EQ(created, nullptr) << path;
+    if (created)
+        std::fclose(created);
 }

@@ -132,7 +132,7 @@ TEST(TickWin32Test, TheClockIsTheSystemTickCount)
     DWORD before = GetTickCount();
     double ticks = GetTickCountMs();
     DWORD after = GetTickCount();
-    EXPECT_GE(static_cast<uint32_t>(ticks) - before, 0u);
+    // Unsigned differences: a reading before the first one wraps to a huge difference.
     EXPECT_LE(static_cast<uint32_t>(ticks) - before, after - before);
 }
 

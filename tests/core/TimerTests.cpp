@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
 #include "core/FrameRateCounter.h"
 #include "core/Timer.h"
@@ -59,12 +61,13 @@ TEST_F(TimerTest, ResetAndResumeStartFromNow)
 
 TEST_F(TimerTest, SystemClockAdvances)
 {
-    // The system's tick source is the default one; it must not run backwards over a short
-    // wait (its wrap is handled like any other).
+    // The system's tick source is the default one: a wait of 100 ms shows in it (less one
+    // tick of the clock's resolution), and it does not run backwards.
     Timer timer;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     double seconds = timer.GetElapsedSeconds();
-    EXPECT_GE(seconds, 0.0);
-    EXPECT_LT(seconds, 1.0);
+    EXPECT_GE(seconds, 0.07);
+    EXPECT_LT(seconds, 30.0);
 }
 
 TEST_F(TimerTest, CounterComputesAfterMoreThanOneSecondAndKeepsTheSurplus)

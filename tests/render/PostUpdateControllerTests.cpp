@@ -142,7 +142,16 @@ TEST_F(PostUpdateTest, WithoutARendererTheUpdateDoesNothing)
     ReleaseRenderer();
     renderer = nullptr;
     a->Update(0.1);
-    SUCCEED();
+    // Enrolled nowhere (an enrolment holds a reference) and never run.
+    EXPECT_EQ(a->GetReferences(), 1);
+    EXPECT_TRUE(ran.empty());
+
+    // Nor does a renderer that comes later find it on its list.
+    renderer = QyxTest::InstallRecordingRenderer();
+    a->renderer = renderer;
+    EXPECT_EQ(renderer->GetPostUpdates().GetCount(), 0);
+    ASSERT_EQ(renderer->BeginFrame(), 0);
+    EXPECT_TRUE(ran.empty());
 }
 
 TEST_F(PostUpdateTest, TheClassesAndTheirFactories)

@@ -5,6 +5,9 @@
 
 #include "scene/FloatBuffer.h"
 #include "scene/IntBuffer.h"
+#include "scene/Lines.h"
+#include "scene/Points.h"
+#include "scene/StripLines.h"
 #include "scene/Triangles.h"
 #include "scene/Vector2Buffer.h"
 #include "scene/Vector3Buffer.h"
@@ -163,11 +166,29 @@ TEST_F(TrianglesTest, GeneratedBuffersDoNotSetThePassesUp)
     EXPECT_NE(node->GetNormals(), nullptr);
 }
 
-TEST_F(TrianglesTest, OtherKindsGenerateNothing)
+TEST_F(TrianglesTest, WithoutIndicesNothingIsGenerated)
 {
     Build({Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0)}, {0, 1, 2});
-    // Without indices nothing is made.
     node->SetIndices(nullptr);
     node->GenerateNormals();
     EXPECT_EQ(node->GetNormals(), nullptr);
+}
+
+TEST_F(TrianglesTest, OtherKindsGenerateNothing)
+{
+    // The same data that gives a triangle its normals and tangents gives the other kinds none.
+    Pointer<GeometryNode> kinds[] = {new Points(), new Lines(), new StripLines()};
+    for (const Pointer<GeometryNode>& kind : kinds)
+    {
+        SCOPED_TRACE(kind->GetType()->GetName().GetText());
+        Vector3* p = new Vector3[3]{Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0)};
+        kind->SetVertices(new Vector3Buffer(3, p));
+        kind->SetIndices(new IntBuffer(3, new int32_t[3]{0, 1, 2}));
+        kind->SetTexCoords(0, new Vector2Buffer(3, new Vector2[3]{Vector2(0, 0), Vector2(1, 0), Vector2(0, 1)}));
+        kind->GenerateNormals();
+        kind->GenerateTangents(0);
+        kind->RefreshModelData(true, true);
+        EXPECT_EQ(kind->GetNormals(), nullptr);
+        EXPECT_EQ(kind->GetTangents(), nullptr);
+    }
 }

@@ -779,6 +779,40 @@ TEST_F(Draw, HardwareLightsTakeTheLightsData)
     });
 }
 
+TEST_F(Draw, DirectionalLightsShineAlongTheirDeviceDirection)
+{
+    // A quarter turn about y: the turning kind shines along +x, the fixed kind along +z.
+    Transform turned;
+    turned.rotation = Quaternion(0.0f, 0.70710678f, 0.0f, 0.70710678f);
+    turned.isIdentity = false;
+    turned.isRotationIdentity = false;
+    Pointer<Light> fixed = new Light(Light::FIXED_DIRECTIONAL, String("fixed"));
+    Pointer<Light> turning = new Light(Light::DIRECTIONAL, String("turning"));
+    fixed->SetWorldTransform(turned);
+    turning->SetWorldTransform(turned);
+
+    DrawFrame([&]() {
+        renderer->GetLights().Append(fixed);
+        renderer->EnableLight(fixed);
+        renderer->GetLights().Append(turning);
+        renderer->EnableLight(turning);
+        D3DLIGHT9 light;
+        ASSERT_EQ(device->GetLight(0, &light), D3D_OK);
+        EXPECT_EQ(light.Type, D3DLIGHT_DIRECTIONAL);
+        EXPECT_EQ(light.Direction.x, 0.0f);
+        EXPECT_EQ(light.Direction.z, 1.0f);
+        EXPECT_FLOAT_EQ(light.Range, Light::DEVICE_RANGE);
+        ASSERT_EQ(device->GetLight(1, &light), D3D_OK);
+        EXPECT_EQ(light.Type, D3DLIGHT_DIRECTIONAL);
+        EXPECT_NEAR(light.Direction.x, 1.0f, 1e-6);
+        EXPECT_NEAR(light.Direction.z, 0.0f, 1e-6);
+        renderer->GetLights().RemoveAt(1);
+        renderer->DisableLight();
+        renderer->GetLights().RemoveAt(0);
+        renderer->DisableLight();
+    });
+}
+
 TEST_F(Draw, OcclusionQueryCountsTheDrawnPixels)
 {
     Pointer<Triangles> node = MakeQuad(-0.5f, 0.5f, 0.5f, -0.5f, RED);
