@@ -49,7 +49,8 @@ function(qyx_add_test name)
 endfunction()
 
 # qyx_add_fuzzer(name sources...): a libFuzzer target with its kept corpus in
-# tests/fuzz/corpus/<name>, replayed by ctest as a regression test.
+# tests/fuzz/corpus/<name>, replayed by ctest as a regression test with leak detection on
+# (QYX_FUZZ_REPLAY_FLAGS and QYX_FUZZ_REPLAY_ENVIRONMENT below).
 function(qyx_add_fuzzer name)
   if(NOT QYX_FUZZ)
     return()
@@ -58,8 +59,13 @@ function(qyx_add_fuzzer name)
   qyx_link_engine(${name})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set(corpus ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${name})
-  qyx_add_test_command(${name} ${name} -runs=0 ${corpus})
+  qyx_add_test_command(${name} ${name} ${QYX_FUZZ_REPLAY_FLAGS} ${corpus})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${QYX_FUZZ_REPLAY_ENVIRONMENT}")
 endfunction()
+
+# A replay runs every input once; a leaked object fails it like a crash does.
+set(QYX_FUZZ_REPLAY_FLAGS -runs=0 -detect_leaks=1)
+set(QYX_FUZZ_REPLAY_ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1")
 
 # qyx_folder_sources(out [WIN32_ONLY files...]): every .cpp of the current folder; files
 # listed after WIN32_ONLY call Win32 directly and are left out of the host and fuzz builds.

@@ -119,6 +119,8 @@ public:
 
     int32_t GetCount() const { return m_count; }
     int32_t GetBucketCount() const { return m_bucketCount; }
+    // The key of the entry that First or Next returned last.
+    const K* GetCursorKey() const { return m_cursor ? &m_cursor->key : nullptr; }
 
 private:
     struct Node

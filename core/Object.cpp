@@ -1,5 +1,6 @@
 #include "core/Object.h"
 
+#include "core/LinkVisitor.h"
 #include "core/Log.h"
 #include "core/Stream.h"
 #include "scene/Controller.h"
@@ -142,6 +143,20 @@ int Object::RemoveAllControllers()
         delete node;
     }
     return 0;
+}
+
+void Object::VisitLinks(LinkVisitor& visitor)
+{
+    for (ControllerNode* node = m_controllers; node; node = node->next)
+        visitor.Visit(node->controller.Get());
+    if (!visitor.IsDropping())
+        return;
+    for (ControllerNode* node = m_controllers; node; node = node->next)
+    {
+        if (node->controller->GetControlledObject() == this)
+            node->controller->SetControlledObject(nullptr);
+    }
+    RemoveAllControllers();
 }
 
 void Object::RunControllers(double dt)

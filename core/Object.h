@@ -15,6 +15,7 @@ namespace Qyx
 {
 
 class Controller;
+class LinkVisitor;
 class Object;
 class Stream;
 
@@ -46,6 +47,11 @@ public:
     virtual Object* FindObjectByName(const String& name);
     virtual void CollectObjectsOfType(const TypeRecord* type, ObjectArray& out);
     virtual void RunControllers(double dt);
+    // Shows the visitor every engine object this object holds a reference to; a dropping
+    // visitor takes them all (LinkVisitor). Object's: its controllers.
+    virtual void VisitLinks(LinkVisitor& visitor);
+    // Called on every object of a graph once the whole graph has been read.
+    virtual void OnGraphLoaded() {}
 
     int32_t GetId() const { return m_id; }
     bool IsOfType(const TypeRecord& type) const { return GetType()->DerivesFrom(type); }

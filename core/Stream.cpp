@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/LinkVisitor.h"
 #include "core/Log.h"
 #include "core/Object.h"
 #include "core/Quaternion.h"
@@ -402,7 +403,15 @@ void Stream::Refuse(Object* object)
     SetFailed();
     // Inside a graph the object goes with the failed read; an outermost one is nobody's.
     if (m_readDepth == 0 && object->GetReferences() == 0)
-        Pointer<Object> discard(object);
+        ReleaseObjectGraph(object);
+}
+
+void Stream::Ignore(Object* object, const TypeRecord& expected)
+{
+    LogWarning("Ссылка на объект неверного класса загружена как пустая. RTTI[%s] ID[%d] Ожидался[%s]",
+               object->GetType()->GetName().GetText(), object->GetId(), expected.GetName().GetText());
+    if (m_readDepth == 0 && object->GetReferences() == 0)
+        ReleaseObjectGraph(object);
 }
 
 int Stream::WriteObject(Object* object)
@@ -516,18 +525,57 @@ int Stream::ReadObject(Object*& out)
             // Nothing of a failed graph is handed out: the ids go, and the objects with them.
             m_idTable.RemoveAll();
             out = nullptr;
-            delete created;
+            ReleaseCreated(*created);
         }
         else
         {
-            // The graph now belongs to the caller; hand the objects over without destroying
-            // the ones nobody holds yet (the root, at least).
-            for (int32_t i = 0; i < created->GetCount(); ++i)
-                (*created)[i].Detach()->DropReference();
-            delete created;
+            HandOver(*created, out);
         }
+        delete created;
     }
     return result;
+}
+
+void Stream::ReleaseCreated(Array<Pointer<Object>>& created)
+{
+    // Links among them (a child naming its parent's ancestor as its target) would keep them
+    // alive: every link goes first.
+    LinkVisitor dropped(true);
+    for (int32_t i = 0; i < created.GetCount(); ++i)
+        created[i]->VisitLinks(dropped);
+    created.RemoveAll();
+}
+
+void Stream::HandOver(Array<Pointer<Object>>& created, Object* root)
+{
+    if (created.GetCount() == 0)
+        return;
+    // Kept alive through the walks below, then handed over without being destroyed, as
+    // nobody holds it yet.
+    Pointer<Object> keep = root;
+    for (int32_t i = 0; i < created.GetCount(); ++i)
+        created[i]->OnGraphLoaded();
+    {
+        // What the root cannot reach (a link of the wrong class left out, an object only
+        // named by a parent link) belongs to nobody: it is taken apart and released.
+        HashTable<int32_t, Object*> reached(HashId);
+        LinkVisitor walk(false);
+        walk.Visit(root);
+        for (int32_t i = 0; i < walk.GetCount(); ++i)
+        {
+            Object* object = walk.Get(i);
+            if (reached.Insert(object->GetId(), object))
+                object->VisitLinks(walk);
+        }
+        LinkVisitor dropped(true);
+        for (int32_t i = 0; i < created.GetCount(); ++i)
+        {
+            if (!reached.Find(created[i]->GetId()))
+                created[i]->VisitLinks(dropped);
+        }
+        created.RemoveAll();
+    }
+    keep.Detach()->DropReference();
 }
 
 }

@@ -91,6 +91,25 @@ public:
         return 0;
     }
 
+    // Reads a link whose user checks the class anyway (a buffer, a texture): an object of
+    // another class loads as null with one WARNING, and the stream goes on.
+    template <typename T>
+    int ReadObjectOrNull(T*& out)
+    {
+        Object* object = nullptr;
+        out = nullptr;
+        int result = ReadObject(object);
+        if (result != 0)
+            return result;
+        if (object && !IsObjectOfType(object, T::TYPE))
+        {
+            Ignore(object, T::TYPE);
+            return 0;
+        }
+        out = static_cast<T*>(object);
+        return 0;
+    }
+
     int GetState() const { return m_state; }
     // Records a failure found by a caller (a corrupt count, a link of the wrong class).
     void SetFailed() { if (m_state == 0) m_state = 1; }
@@ -119,6 +138,12 @@ protected:
     // Fails the stream over a link of the wrong class; a whole graph that nobody holds yet
     // goes with it.
     void Refuse(Object* object);
+    // Logs a link of the wrong class that is loaded as null; an outermost one is released.
+    void Ignore(Object* object, const class TypeRecord& expected);
+    // The end of an outermost read: the objects of a failed graph are all released; of a
+    // loaded one, those the root cannot reach.
+    void ReleaseCreated(Array<Pointer<Object>>& created);
+    void HandOver(Array<Pointer<Object>>& created, Object* root);
     // Grows the buffer by whole growth steps until it holds needed bytes.
     int Grow(uint64_t needed);
     // Replaces the buffer with one the stream then owns (a file read at open).

@@ -1,5 +1,6 @@
 #include "render/GeometryNodeEffect.h"
 
+#include "core/LinkVisitor.h"
 #include <cfloat>
 #include <new>
 
@@ -300,6 +301,12 @@ int GeometryNodeEffect::Load(Stream& stream)
     }
     SetSkinController(controller);
     return 0;
+}
+
+void GeometryNodeEffect::VisitLinks(LinkVisitor& visitor)
+{
+    Effect::VisitLinks(visitor);
+    visitor.Link(m_skinController);
 }
 
 }

@@ -30,6 +30,7 @@ public:
 
     int Save(Stream& stream) override;
     int Load(Stream& stream) override;
+    void VisitLinks(LinkVisitor& visitor) override;
 
     // Alpha blending; a blended node is drawn through the renderer's sorted list.
     void SetSorted(bool sorted);

@@ -1,5 +1,6 @@
 #include "render/LightReference.h"
 
+#include "core/LinkVisitor.h"
 #include "core/Log.h"
 #include "core/Matrix4.h"
 #include "core/Stream.h"
@@ -93,6 +94,11 @@ void OneLightValues::Compute(const Light* light, const GeometryNode& node, const
     Store(ambient, light ? light->ambient : black);
     Store(diffuse, light ? light->diffuse : black);
     Store(specular, light ? light->specular : black);
+}
+
+void LightReference::VisitLight(LinkVisitor& visitor)
+{
+    visitor.Link(m_light);
 }
 
 }

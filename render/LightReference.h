@@ -26,6 +26,8 @@ public:
     virtual int Load(Stream& stream);
     virtual Object* FindObjectByName(const String& name);
     virtual void CollectObjectsOfType(const TypeRecord* type, ObjectArray& out);
+    // The light, for its holder's VisitLinks.
+    void VisitLight(LinkVisitor& visitor);
 
     // The lit vertex programs hand their pixel programs the vectors and colours those read, so
     // both come from one column: the lower of the device's two levels (a 1.x vertex program

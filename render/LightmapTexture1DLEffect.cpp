@@ -1,5 +1,6 @@
 #include "render/LightmapTexture1DLEffect.h"
 
+#include "core/LinkVisitor.h"
 #include <new>
 
 #include "core/Log.h"
@@ -177,6 +178,12 @@ int LightmapMultiplyPass::Apply()
     renderer->SetTexture(m_lightmapEffect->GetLightmap(), 0);
     SetFixedTransforms(*node, *camera);
     return 0;
+}
+
+void LightmapTexture1DLEffect::VisitLinks(LinkVisitor& visitor)
+{
+    LightmapTextureEffect::VisitLinks(visitor);
+    VisitLight(visitor);
 }
 
 }

@@ -1,5 +1,6 @@
 #include "render/LightmapTextureEffect.h"
 
+#include "core/LinkVisitor.h"
 #include <new>
 
 #include "core/Log.h"
@@ -170,6 +171,12 @@ int LightmapTextureEffectFixedPass::Apply()
     renderer->SetIndices(node->GetIndices());
     SetFixedTransforms(*node, *camera);
     return 0;
+}
+
+void LightmapTextureEffect::VisitLinks(LinkVisitor& visitor)
+{
+    TextureEffect::VisitLinks(visitor);
+    visitor.Link(m_lightmap);
 }
 
 }

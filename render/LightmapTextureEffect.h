@@ -27,6 +27,7 @@ public:
     void CollectObjectsOfType(const TypeRecord* type, ObjectArray& out) override;
     int Save(Stream& stream) override;
     int Load(Stream& stream) override;
+    void VisitLinks(LinkVisitor& visitor) override;
 
     // Bound on every apply, so no setup is needed.
     void SetLightmap(Texture* texture) { m_lightmap = texture; }

@@ -1,5 +1,6 @@
 #include "render/NormalmapTexture1DLEffect.h"
 
+#include "core/LinkVisitor.h"
 #include <new>
 
 #include "core/Log.h"
@@ -213,6 +214,12 @@ int NormalmapTexture1DLEffectShaderPass::Apply()
     renderer->SetVertexShader(m_vertexShader);
     renderer->SetPixelShader(m_pixelShader);
     return 0;
+}
+
+void NormalmapTexture1DLEffect::VisitLinks(LinkVisitor& visitor)
+{
+    NormalmapTextureEffect::VisitLinks(visitor);
+    VisitLight(visitor);
 }
 
 }

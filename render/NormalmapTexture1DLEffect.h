@@ -32,6 +32,7 @@ public:
     {
         vertexLevel = pixelLevel = GetLitProgramLevel();
     }
+    void VisitLinks(LinkVisitor& visitor) override;
 
     static const char* const VertexProgramTable[9];
     static const char* const PixelProgramTable[9];

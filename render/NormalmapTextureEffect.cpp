@@ -1,5 +1,6 @@
 #include "render/NormalmapTextureEffect.h"
 
+#include "core/LinkVisitor.h"
 #include "core/Log.h"
 #include "core/Stream.h"
 
@@ -77,6 +78,12 @@ int NormalmapTextureEffect::Load(Stream& stream)
         return 1;
     SetNormalmapTexCoordSet(set);
     return 0;
+}
+
+void NormalmapTextureEffect::VisitLinks(LinkVisitor& visitor)
+{
+    TextureEffect::VisitLinks(visitor);
+    visitor.Link(m_normalmap);
 }
 
 }

@@ -26,6 +26,7 @@ public:
     void CollectObjectsOfType(const TypeRecord* type, ObjectArray& out) override;
     int Save(Stream& stream) override;
     int Load(Stream& stream) override;
+    void VisitLinks(LinkVisitor& visitor) override;
 
     void SetNormalmap(Texture* texture) { m_normalmap = texture; }
     Texture* GetNormalmap() const { return m_normalmap; }

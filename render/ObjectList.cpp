@@ -1,5 +1,6 @@
 #include "render/ObjectList.h"
 
+#include "core/LinkVisitor.h"
 #include "core/Log.h"
 #include "core/Stream.h"
 #include "render/Renderer.h"
@@ -105,6 +106,11 @@ int ObjectList::Load(Stream& stream)
         AddUnique(node);
     }
     return 0;
+}
+
+void ObjectList::VisitObjects(LinkVisitor& visitor)
+{
+    visitor.Links(m_objects);
 }
 
 }

@@ -33,6 +33,8 @@ public:
 
     int32_t GetObjectCount() const { return m_objects.GetCount(); }
     Object* GetObjectAt(int32_t index) const;
+    // The listed objects, for the holder's VisitLinks.
+    void VisitObjects(LinkVisitor& visitor);
 
 protected:
     Array<Pointer<Object>> m_objects;

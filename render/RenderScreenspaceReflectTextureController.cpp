@@ -1,5 +1,6 @@
 #include "render/RenderScreenspaceReflectTextureController.h"
 
+#include "core/LinkVisitor.h"
 #include "core/Log.h"
 #include "core/Stream.h"
 #include "core/Vector2.h"
@@ -182,6 +183,13 @@ void RenderScreenspaceReflectTextureController::PostUpdate()
     if (letterbox)
         renderer->SetViewport(Vector2(0.0f, 0.0f), Vector2(width, height));
     camera->ComputeFrustumPlanes();
+}
+
+void RenderScreenspaceReflectTextureController::VisitLinks(LinkVisitor& visitor)
+{
+    PostUpdateController::VisitLinks(visitor);
+    visitor.Link(m_planeNode);
+    VisitObjects(visitor);
 }
 
 }

@@ -25,6 +25,7 @@ public:
 
     int Save(Stream& stream) override;
     int Load(Stream& stream) override;
+    void VisitLinks(LinkVisitor& visitor) override;
 
     Node* GetPlaneNode() const { return m_planeNode; }
     void SetPlaneNode(Node* node) { m_planeNode = node; }

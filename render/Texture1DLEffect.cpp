@@ -1,5 +1,6 @@
 #include "render/Texture1DLEffect.h"
 
+#include "core/LinkVisitor.h"
 #include <new>
 
 #include "core/Log.h"
@@ -284,6 +285,12 @@ int OneLightFixedPass::Apply()
     renderer->GetLights().Append(light);
     renderer->EnableLight(light);
     return 0;
+}
+
+void Texture1DLEffect::VisitLinks(LinkVisitor& visitor)
+{
+    TextureEffect::VisitLinks(visitor);
+    VisitLight(visitor);
 }
 
 }

@@ -1,5 +1,6 @@
 #include "render/TextureEffect.h"
 
+#include "core/LinkVisitor.h"
 #include <new>
 
 #include "core/Log.h"
@@ -103,7 +104,8 @@ int TextureEffect::Load(Stream& stream)
         return 1;
     }
     Texture* texture = nullptr;
-    if (stream.ReadObjectOf<Texture>(texture) != 0)
+    // Every user of the texture checks its class: one of another class is left out.
+    if (stream.ReadObjectOrNull<Texture>(texture) != 0)
     {
         stream.SetFailed();
         LogError("Невозможно загрузить текстуру. ID[%d] Имя[%s]", m_id, m_name.GetText());
@@ -241,7 +243,7 @@ int TextureEffect::SaveSecondTexture(Stream& stream, Texture* texture, int32_t s
 int TextureEffect::LoadSecondTexture(Stream& stream, Pointer<Texture>& texture, int32_t& set)
 {
     Texture* loaded = nullptr;
-    if (stream.ReadObjectOf<Texture>(loaded) != 0)
+    if (stream.ReadObjectOrNull<Texture>(loaded) != 0)
     {
         stream.SetFailed();
         LogError("Невозможно загрузить текстуру. ID[%d] Имя[%s]", m_id, m_name.GetText());
@@ -254,6 +256,12 @@ int TextureEffect::LoadSecondTexture(Stream& stream, Pointer<Texture>& texture, 
         return 1;
     }
     return 0;
+}
+
+void TextureEffect::VisitLinks(LinkVisitor& visitor)
+{
+    ColorEffect::VisitLinks(visitor);
+    visitor.Link(m_texture);
 }
 
 }

@@ -30,6 +30,7 @@ public:
     void CollectObjectsOfType(const TypeRecord* type, ObjectArray& out) override;
     int Save(Stream& stream) override;
     int Load(Stream& stream) override;
+    void VisitLinks(LinkVisitor& visitor) override;
 
     // Bound on every apply: the change shows in the next draw without a setup.
     void SetTexture(Texture* texture) { m_texture = texture; }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/FileManager.h"
+#include "core/LinkVisitor.h"
 #include "core/Log.h"
 #include "core/SoundManager.h"
 #include "render/Pass.h"
@@ -54,6 +55,7 @@ SceneScreensaver::~SceneScreensaver()
 {
     RemoveSettingsPicture();
     fadeEffect = nullptr;
+    ReleaseObjectGraph(sceneRoot);
     sceneRoot = nullptr;
 }
 
@@ -259,8 +261,10 @@ int SceneScreensaver::TakeScene(Object* root)
 
 int SceneScreensaver::DeleteData()
 {
-    // The controller lived in the scene: no dangling link.
+    // The controller lived in the scene: no dangling link. The scene goes whole, also where
+    // its links point back up (a camera aimed at its own group).
     controller = nullptr;
+    ReleaseObjectGraph(sceneRoot);
     sceneRoot = nullptr;
     return 0;
 }

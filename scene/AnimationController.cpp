@@ -1,5 +1,6 @@
 #include "scene/AnimationController.h"
 
+#include "core/LinkVisitor.h"
 #include <cmath>
 
 #include "core/Log.h"
@@ -289,6 +290,16 @@ int AnimationController::Load(Stream& stream)
         return 1;
     }
     return 0;
+}
+
+void AnimationController::VisitLinks(LinkVisitor& visitor)
+{
+    Controller::VisitLinks(visitor);
+    visitor.Links(m_animations);
+    for (int32_t i = 0; i < m_stages.GetCount(); ++i)
+        visitor.Link(m_stages[i].animation);
+    for (int32_t i = 0; i < m_frames.GetCount(); ++i)
+        visitor.Link(m_frames[i].animation);
 }
 
 }

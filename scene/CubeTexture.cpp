@@ -1,5 +1,7 @@
 #include "scene/CubeTexture.h"
 
+#include "core/LinkVisitor.h"
+#include "core/Log.h"
 #include "core/Stream.h"
 
 namespace Qyx
@@ -73,6 +75,12 @@ void CubeTexture::CollectObjectsOfType(const TypeRecord* type, ObjectArray& out)
     Object::CollectObjectsOfType(type, out);
     if (m_image)
         m_image->CollectObjectsOfType(type, out);
+}
+
+void CubeTexture::VisitLinks(LinkVisitor& visitor)
+{
+    BaseTexture::VisitLinks(visitor);
+    visitor.Link(m_image);
 }
 
 }

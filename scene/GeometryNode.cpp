@@ -1,5 +1,6 @@
 #include "scene/GeometryNode.h"
 
+#include "core/LinkVisitor.h"
 #include "core/Log.h"
 #include "core/Stream.h"
 #include "render/Renderer.h"
@@ -294,11 +295,24 @@ int GeometryNode::Save(Stream& stream)
 namespace
 {
 
-// A link of the wrong class is refused: the renderer reads each buffer by its expected kind.
+// An effect of the wrong class is refused.
 template <typename T>
 bool ReadLink(Stream& stream, T*& out)
 {
     if (stream.ReadObjectOf<T>(out) != 0)
+    {
+        stream.SetFailed();
+        return false;
+    }
+    return true;
+}
+
+// Every buffer slot has its class, and each user reads it by that class: a buffer of another
+// class is left out of its slot.
+template <typename T>
+bool ReadBuffer(Stream& stream, T*& out)
+{
+    if (stream.ReadObjectOrNull<T>(out) != 0)
     {
         stream.SetFailed();
         return false;
@@ -323,35 +337,35 @@ int GeometryNode::Load(Stream& stream)
     }
     SetEffect(effect);
     Buffer* vertices = nullptr;
-    if (!ReadLink(stream, vertices))
+    if (!ReadBuffer(stream, vertices))
     {
         LogError("Невозможно загрузить вершины. ID[%d] Имя[%s]", m_id, m_name.GetText());
         return 1;
     }
     SetVertices(vertices);
     FloatBuffer* pointSizes = nullptr;
-    if (!ReadLink(stream, pointSizes))
+    if (!ReadBuffer(stream, pointSizes))
     {
         LogError("Невозможно загрузить размеры точек. ID[%d] Имя[%s]", m_id, m_name.GetText());
         return 1;
     }
     SetPointSizes(pointSizes);
     ColorBuffer* colors = nullptr;
-    if (!ReadLink(stream, colors))
+    if (!ReadBuffer(stream, colors))
     {
         LogError("Невозможно загрузить цвета. ID[%d] Имя[%s]", m_id, m_name.GetText());
         return 1;
     }
     SetColors(colors);
     Vector3Buffer* normals = nullptr;
-    if (!ReadLink(stream, normals))
+    if (!ReadBuffer(stream, normals))
     {
         LogError("Невозможно загрузить нормали. ID[%d] Имя[%s]", m_id, m_name.GetText());
         return 1;
     }
     SetNormals(normals);
     Vector3Buffer* tangents = nullptr;
-    if (!ReadLink(stream, tangents))
+    if (!ReadBuffer(stream, tangents))
     {
         LogError("Невозможно загрузить тангенты. ID[%d] Имя[%s]", m_id, m_name.GetText());
         return 1;
@@ -360,7 +374,7 @@ int GeometryNode::Load(Stream& stream)
     for (int32_t set = 0; set < TEXCOORD_SET_COUNT; ++set)
     {
         Buffer* texCoords = nullptr;
-        if (!ReadLink(stream, texCoords))
+        if (!ReadBuffer(stream, texCoords))
         {
             LogError("Невозможно загрузить текстурные координаты. ID[%d] Имя[%s]", m_id, m_name.GetText());
             return 1;
@@ -368,7 +382,7 @@ int GeometryNode::Load(Stream& stream)
         SetTexCoords(set, texCoords);
     }
     IntBuffer* indices = nullptr;
-    if (!ReadLink(stream, indices))
+    if (!ReadBuffer(stream, indices))
     {
         LogError("Невозможно загрузить индексы. ID[%d] Имя[%s]", m_id, m_name.GetText());
         return 1;
@@ -390,6 +404,22 @@ int GeometryNode::Load(Stream& stream)
     m_modelBound = bound;
     RefreshModelBound();
     return 0;
+}
+
+void GeometryNode::VisitLinks(LinkVisitor& visitor)
+{
+    Node::VisitLinks(visitor);
+    visitor.Link(m_vertices);
+    visitor.Link(m_pointSizes);
+    visitor.Link(m_colors);
+    visitor.Link(m_normals);
+    visitor.Link(m_tangents);
+    for (int32_t set = 0; set < TEXCOORD_SET_COUNT; ++set)
+        visitor.Link(m_texCoords[set]);
+    visitor.Link(m_indices);
+    visitor.Visit(m_effect.Get());
+    if (visitor.IsDropping())
+        SetEffect(nullptr);
 }
 
 }

@@ -62,6 +62,7 @@ public:
     void CollectObjectsOfType(const TypeRecord* type, ObjectArray& out) override;
     int Save(Stream& stream) override;
     int Load(Stream& stream) override;
+    void VisitLinks(LinkVisitor& visitor) override;
 
     // Each setter takes its reference and then makes the effect's passes record their
     // device state again, the vertex streams included. New vertices drop the tangents.

@@ -1,5 +1,6 @@
 #include "scene/Node.h"
 
+#include "core/LinkVisitor.h"
 #include "codecs/SceneCodec.h"
 #include "core/CodecManager.h"
 #include "core/File.h"
@@ -219,6 +220,21 @@ int LoadSceneFromFile(File* file, Object** root)
         return 1;
     }
     return 0;
+}
+
+void Node::OnGraphLoaded()
+{
+    if (m_parent && !m_parent->HoldsChild(this))
+    {
+        LogWarning("Родитель узла не содержит его; ссылка на родителя сброшена. ID[%d] Имя[%s] Родитель ID[%d]", m_id,
+                   m_name.GetText(), m_parent->GetId());
+        m_parent = nullptr;
+    }
+}
+
+bool Node::HoldsChild(const Node*) const
+{
+    return false;
 }
 
 }

@@ -46,6 +46,10 @@ public:
     void CollectObjectsOfType(const TypeRecord* type, ObjectArray& out) override;
     int Save(Stream& stream) override;
     int Load(Stream& stream) override;
+    // A parent link that names a node which does not hold this one is cleared.
+    void OnGraphLoaded() override;
+    // True when node is one of this node's children (only a SceneNode has any).
+    virtual bool HoldsChild(const Node* node) const;
 
     const Transform& GetLocalTransform() const { return m_localTransform; }
     void SetLocalTransform(const Transform& transform) { m_localTransform = transform; }

@@ -1,5 +1,6 @@
 #include "scene/SceneNode.h"
 
+#include "core/LinkVisitor.h"
 #include <new>
 
 #include "core/Log.h"
@@ -392,9 +393,46 @@ int SceneNode::Load(Stream& stream)
             stream.SetFailed();
             return 1;
         }
+        // The child's own record names another parent: this node, which holds it, wins.
+        Node* stored = child ? child->GetParent() : nullptr;
+        if (stored && stored != this)
+            LogWarning("Родитель дочернего узла заменён. ID[%d] Имя[%s] Прежний родитель ID[%d] Новый родитель ID[%d]",
+                       child->GetId(), child->GetName().GetText(), stored->GetId(), m_id);
         TakeChild(i, child);
     }
     return 0;
+}
+
+bool SceneNode::HoldsChild(const Node* node) const
+{
+    for (int32_t i = 0; i < m_children->GetCount(); ++i)
+    {
+        if ((*m_children)[i].Get() == node)
+            return true;
+    }
+    return false;
+}
+
+void SceneNode::VisitLinks(LinkVisitor& visitor)
+{
+    Node::VisitLinks(visitor);
+    for (EffectEntry* entry = m_effects; entry; entry = entry->next)
+        visitor.Visit(entry->effect.Get());
+    for (int32_t i = 0; i < m_children->GetCount(); ++i)
+        visitor.Visit((*m_children)[i].Get());
+    if (!visitor.IsDropping())
+        return;
+    // As the destructor lets them go: no effect or child keeps pointing back here.
+    while (m_effects)
+    {
+        EffectEntry* entry = m_effects;
+        m_effects = entry->next;
+        if (entry->effect->GetOwner() == this)
+            entry->effect->SetOwner(nullptr);
+        delete entry;
+    }
+    for (int32_t i = 0; i < m_children->GetCount(); ++i)
+        ReleaseChild(i);
 }
 
 }

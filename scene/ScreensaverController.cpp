@@ -1,5 +1,6 @@
 #include "scene/ScreensaverController.h"
 
+#include "core/LinkVisitor.h"
 #include <cstdlib>
 #include <new>
 
@@ -199,6 +200,18 @@ int ScreensaverController::Load(Stream& stream)
     // A loaded controller already shows a set before the first frame.
     ChooseSet();
     return 0;
+}
+
+void ScreensaverController::VisitLinks(LinkVisitor& visitor)
+{
+    Controller::VisitLinks(visitor);
+    for (int32_t i = 0; i < m_sets.GetCount(); ++i)
+    {
+        ScreensaverSet& set = m_sets[i];
+        visitor.Link(set.camera);
+        visitor.Link(set.cameraController);
+        visitor.Link(set.targetController);
+    }
 }
 
 }

@@ -27,6 +27,7 @@ public:
     void Reset() override;
     int Save(Stream& stream) override;
     int Load(Stream& stream) override;
+    void VisitLinks(LinkVisitor& visitor) override;
 
     // Picks the next set, restarts its animation controllers, takes its Duration from their
     // track periods and makes its camera current.

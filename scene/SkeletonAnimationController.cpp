@@ -1,5 +1,6 @@
 #include "scene/SkeletonAnimationController.h"
 
+#include "core/LinkVisitor.h"
 #include "core/Log.h"
 #include "core/Stream.h"
 
@@ -17,9 +18,27 @@ SkeletonAnimationController::~SkeletonAnimationController()
 {
 }
 
-bool SkeletonAnimationController::CanBeBone(const AnimationController* controller)
+bool SkeletonAnimationController::CanBeBone(const AnimationController* controller) const
 {
-    return !controller || !controller->IsOfType(SkeletonAnimationController::TYPE);
+    // Walks the skeletons below the candidate; each is looked at once, however shared.
+    HashTable<int32_t, const Object*> seen(HashId);
+    Array<const AnimationController*> pending(16, 16);
+    pending.Append(controller);
+    while (pending.GetCount() > 0)
+    {
+        const AnimationController* current = pending[pending.GetCount() - 1];
+        pending.RemoveAt(pending.GetCount() - 1);
+        if (!current || !current->IsOfType(SkeletonAnimationController::TYPE))
+            continue;
+        if (current == this)
+            return false;
+        if (!seen.Insert(current->GetId(), current))
+            continue;
+        const SkeletonAnimationController* skeleton = static_cast<const SkeletonAnimationController*>(current);
+        for (int32_t i = 0; i < skeleton->m_boneControllers.GetCount(); ++i)
+            pending.Append(skeleton->m_boneControllers[i].Get());
+    }
+    return true;
 }
 
 int SkeletonAnimationController::AppendBoneController(AnimationController* controller)
@@ -161,6 +180,12 @@ int SkeletonAnimationController::Load(Stream& stream)
         m_boneControllers.Append(bone);
     }
     return 0;
+}
+
+void SkeletonAnimationController::VisitLinks(LinkVisitor& visitor)
+{
+    AnimationController::VisitLinks(visitor);
+    visitor.Links(m_boneControllers);
 }
 
 }

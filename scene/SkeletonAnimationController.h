@@ -23,6 +23,7 @@ public:
 
     int Save(Stream& stream) override;
     int Load(Stream& stream) override;
+    void VisitLinks(LinkVisitor& visitor) override;
 
     void Update(double dt) override;
     // Also empties the stages of every bone controller; their phases stay.
@@ -34,14 +35,15 @@ public:
     void SetStageAnimationByName(const String& name, uint32_t stage, float weight) override;
     void SetStageWeight(uint32_t stage, float weight) override;
 
-    // A skeleton cannot be a bone controller: skeletons inside skeletons could run each
-    // other for ever. Answers 0, or 3 for such a controller.
+    // A bone controller may be a skeleton of its own, but not this one or one that runs this
+    // one through its bones: the updates would run each other for ever. Answers 0, or 3 for
+    // such a controller.
     int AppendBoneController(AnimationController* controller);
     int32_t GetBoneControllerCount() const { return m_boneControllers.GetCount(); }
     AnimationController* GetBoneController(int32_t index) const { return m_boneControllers[index]; }
 
 protected:
-    static bool CanBeBone(const AnimationController* controller);
+    bool CanBeBone(const AnimationController* controller) const;
 
     Array<Pointer<AnimationController>> m_boneControllers;
 };

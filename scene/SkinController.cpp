@@ -1,5 +1,6 @@
 #include "scene/SkinController.h"
 
+#include "core/LinkVisitor.h"
 #include <cfloat>
 
 #if defined(__SSE__)
@@ -39,6 +40,21 @@ bool ReadLink(Stream& stream, Pointer<T>& out)
 {
     T* object = nullptr;
     if (stream.ReadObjectOf<T>(object) != 0)
+    {
+        stream.SetFailed();
+        return false;
+    }
+    out = object;
+    return true;
+}
+
+// The bind-pose normals and tangents serve only the vertex-shader path, which checks their
+// class itself: one of another class is left out.
+template <typename T>
+bool ReadOptionalLink(Stream& stream, Pointer<T>& out)
+{
+    T* object = nullptr;
+    if (stream.ReadObjectOrNull<T>(object) != 0)
     {
         stream.SetFailed();
         return false;
@@ -328,17 +344,28 @@ int SkinController::Load(Stream& stream)
         LogError("Невозможно загрузить вершины. Имя[%s] ID[%d]", m_name.GetText(), m_id);
         return 1;
     }
-    if (!ReadLink(stream, m_normals))
+    if (!ReadOptionalLink(stream, m_normals))
     {
         LogError("Невозможно загрузить нормали. Имя[%s] ID[%d]", m_name.GetText(), m_id);
         return 1;
     }
-    if (!ReadLink(stream, m_tangents))
+    if (!ReadOptionalLink(stream, m_tangents))
     {
         LogError("Невозможно загрузить тангенсы. Имя[%s] ID[%d]", m_name.GetText(), m_id);
         return 1;
     }
     return 0;
+}
+
+void SkinController::VisitLinks(LinkVisitor& visitor)
+{
+    Controller::VisitLinks(visitor);
+    visitor.Links(m_bones);
+    visitor.Link(m_weights);
+    visitor.Link(m_boneIndices);
+    visitor.Link(m_bindVertices);
+    visitor.Link(m_normals);
+    visitor.Link(m_tangents);
 }
 
 }

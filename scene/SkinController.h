@@ -45,6 +45,7 @@ public:
 
     int Save(Stream& stream) override;
     int Load(Stream& stream) override;
+    void VisitLinks(LinkVisitor& visitor) override;
 
     void Update(double dt) override;
 

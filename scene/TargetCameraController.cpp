@@ -1,5 +1,6 @@
 #include "scene/TargetCameraController.h"
 
+#include "core/LinkVisitor.h"
 #include "core/Log.h"
 #include "core/Matrix3.h"
 #include "core/Quaternion.h"
@@ -92,6 +93,12 @@ int TargetCameraController::Load(Stream& stream)
     }
     m_target = target;
     return 0;
+}
+
+void TargetCameraController::VisitLinks(LinkVisitor& visitor)
+{
+    Controller::VisitLinks(visitor);
+    visitor.Link(m_target);
 }
 
 }

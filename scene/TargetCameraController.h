@@ -23,6 +23,7 @@ public:
     void Update(double dt) override;
     int Save(Stream& stream) override;
     int Load(Stream& stream) override;
+    void VisitLinks(LinkVisitor& visitor) override;
 
     // The node's local rotation becomes the basis whose columns are right, up and the
     // normalised direction. A direction along Y or of no length gives no basis: the node

@@ -1,5 +1,6 @@
 #include "scene/TargetLightController.h"
 
+#include "core/LinkVisitor.h"
 #include "core/Log.h"
 #include "core/Stream.h"
 #include "scene/Light.h"
@@ -60,6 +61,12 @@ int TargetLightController::Load(Stream& stream)
     }
     m_target = target;
     return 0;
+}
+
+void TargetLightController::VisitLinks(LinkVisitor& visitor)
+{
+    Controller::VisitLinks(visitor);
+    visitor.Link(m_target);
 }
 
 }

@@ -22,6 +22,7 @@ public:
     void Update(double dt) override;
     int Save(Stream& stream) override;
     int Load(Stream& stream) override;
+    void VisitLinks(LinkVisitor& visitor) override;
 
     // As the target camera's.
     static void LookAt(Node* node, const Vector3& direction);

@@ -1,5 +1,6 @@
 #include "scene/Texture.h"
 
+#include "core/LinkVisitor.h"
 #include "core/Stream.h"
 
 namespace Qyx
@@ -64,6 +65,12 @@ void Texture::CollectObjectsOfType(const TypeRecord* type, ObjectArray& out)
     Object::CollectObjectsOfType(type, out);
     if (m_image)
         m_image->CollectObjectsOfType(type, out);
+}
+
+void Texture::VisitLinks(LinkVisitor& visitor)
+{
+    BaseTexture::VisitLinks(visitor);
+    visitor.Link(m_image);
 }
 
 }

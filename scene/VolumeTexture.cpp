@@ -1,5 +1,6 @@
 #include "scene/VolumeTexture.h"
 
+#include "core/LinkVisitor.h"
 #include "core/Stream.h"
 
 namespace Qyx
@@ -70,6 +71,12 @@ void VolumeTexture::CollectObjectsOfType(const TypeRecord* type, ObjectArray& ou
     Object::CollectObjectsOfType(type, out);
     if (m_image)
         m_image->CollectObjectsOfType(type, out);
+}
+
+void VolumeTexture::VisitLinks(LinkVisitor& visitor)
+{
+    BaseTexture::VisitLinks(visitor);
+    visitor.Link(m_image);
 }
 
 }

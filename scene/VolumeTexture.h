@@ -22,6 +22,7 @@ public:
 
     int Save(Stream& stream) override;
     int Load(Stream& stream) override;
+    void VisitLinks(LinkVisitor& visitor) override;
     Object* FindObjectByName(const String& name) override;
     void CollectObjectsOfType(const TypeRecord* type, ObjectArray& out) override;
 

@@ -5,6 +5,7 @@
 
 #include "core/Array.h"
 #include "core/EngineFunctions.h"
+#include "core/LinkVisitor.h"
 #include "core/Object.h"
 #include "core/Stream.h"
 #include "core/Transform.h"
@@ -61,6 +62,13 @@ public:
             children.Append(Pointer<Object>(child));
         }
         return 0;
+    }
+
+    void VisitLinks(LinkVisitor& visitor) override
+    {
+        Object::VisitLinks(visitor);
+        visitor.Link(first);
+        visitor.Links(children);
     }
 
     Object* link;
@@ -149,8 +157,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Qyx::Object* root = nullptr;
     if (stream.ReadObject(root) == 0 && root)
     {
-        // The loaded graph belongs to the caller: one reference, then let go of it.
-        Qyx::Pointer<Qyx::Object> held(root);
+        // The loaded graph belongs to the caller, links back up and all: taken apart whole
+        // (leak detection is on).
+        Qyx::ReleaseObjectGraph(root);
     }
     return 0;
 }

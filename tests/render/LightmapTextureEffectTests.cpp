@@ -288,9 +288,6 @@ TEST_F(LightmapTextureEffectTest, DamagedRecordsFailWithTheirMessages)
     const std::vector<Case> cases = {
         {Record().I32(-1).I32(0).I32(-1).data, "Невозможно загрузить номер набора текстурных координат. ID["},
         {Record().I32(-1).I32(0).U8(1).data, "Невозможно загрузить текстуру. ID["},
-        // A link to an object of the wrong class is refused.
-        {Record().I32(-1).I32(0).I32(500).Text("Qyx.Vector3Buffer").Text("v").I32(0).I32(0).I32(0).data,
-         "Невозможно загрузить текстуру. ID["},
         {Record().I32(-1).data, "Невозможно загрузить родительские данные. ID["},
     };
     for (int kind = 0; kind < 2; ++kind)
@@ -310,5 +307,32 @@ TEST_F(LightmapTextureEffectTest, DamagedRecordsFailWithTheirMessages)
             EXPECT_EQ(fx->Load(*in), 1) << c.message;
             EXPECT_TRUE(QyxTest::LoggedError(log, c.message)) << kind << " " << c.message;
         }
+    }
+}
+
+TEST_F(LightmapTextureEffectTest, ASecondTextureOfTheWrongClassLoadsAsNullWithAWarning)
+{
+    for (int kind = 0; kind < 2; ++kind)
+    {
+        Record record;
+        record.Text("wall").I32(0).DefaultGeometryEffect().Color(1, 1, 1, 1);
+        record.I32(-1).I32(0).I32(500).Text("Qyx.Vector3Buffer").Text("v").I32(0).I32(0).I32(1);
+        std::unique_ptr<Stream> in = QyxTest::ReadStream(record.data);
+        Pointer<TextureEffect> fx;
+        if (kind == 0)
+            fx = new LightmapTextureEffect;
+        else
+            fx = new NormalmapTextureEffect;
+        QyxTest::ScopedLogCapture log;
+        EXPECT_EQ(fx->Load(*in), 0) << kind;
+        EXPECT_EQ(in->GetState(), 0) << kind;
+        int32_t warnings = 0;
+        for (const QyxTest::LogLine& line : log.Lines())
+            warnings += line.level == LOG_WARNING;
+        EXPECT_EQ(warnings, 1) << kind;
+        if (kind == 0)
+            EXPECT_EQ(static_cast<LightmapTextureEffect*>(fx.Get())->GetLightmap(), nullptr);
+        else
+            EXPECT_EQ(static_cast<NormalmapTextureEffect*>(fx.Get())->GetNormalmap(), nullptr);
     }
 }

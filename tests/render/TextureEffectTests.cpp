@@ -298,8 +298,6 @@ TEST_F(TextureEffectTest, DamagedRecordsFailWithTheirMessages)
     };
     const std::vector<Case> cases = {
         {Record().I32(-1).data, "Невозможно загрузить номер набора текстурных координат. ID["},
-        {Record().I32(500).Text("Qyx.Vector3Buffer").Text("v").I32(0).I32(0).I32(0).data,
-         "Невозможно загрузить текстуру. ID["},
         {Record().U8(1).data, "Невозможно загрузить текстуру. ID["},
     };
     for (const Case& c : cases)
@@ -314,6 +312,21 @@ TEST_F(TextureEffectTest, DamagedRecordsFailWithTheirMessages)
         EXPECT_TRUE(QyxTest::LoggedError(log, c.message)) << c.message;
         EXPECT_EQ(fx->GetTexture(), nullptr);
     }
+}
+
+TEST_F(TextureEffectTest, ATextureLinkOfTheWrongClassLoadsAsNullWithAWarning)
+{
+    Record record;
+    record.Text("leaf").I32(0).DefaultGeometryEffect().Color(1, 1, 1, 1);
+    record.I32(500).Text("Qyx.Vector3Buffer").Text("v").I32(0).I32(0).I32(3);
+    std::unique_ptr<Stream> in = QyxTest::ReadStream(record.data);
+    Pointer<TextureEffect> fx = new TextureEffect;
+    QyxTest::ScopedLogCapture log;
+    EXPECT_EQ(fx->Load(*in), 0);
+    EXPECT_EQ(fx->GetTexture(), nullptr);
+    EXPECT_EQ(fx->GetTexCoordSet(), 3);
+    EXPECT_TRUE(log->Contains(LOG_WARNING, "Ссылка на объект неверного класса загружена как пустая. RTTI[Qyx.Vector3Buffer] ID["
+                                               + std::to_string(Object::PeekNextId() - 1) + "] Ожидался[Qyx.Texture]"));
 }
 
 TEST_F(TextureEffectTest, PaletteStopsBeforeTheColourRegister)

@@ -274,17 +274,91 @@ TEST_F(GeometryNodeTest, LinksAreStoredInFieldOrderAndLoadBack)
     EXPECT_EQ(copy->FindObjectByName(String("fx")), copy->GetEffect());
 }
 
-TEST_F(GeometryNodeTest, LinkOfTheWrongClassIsRefused)
+TEST_F(GeometryNodeTest, BufferOfTheWrongClassLoadsAsNullWithOneWarning)
 {
-    QyxTest::ScopedLogCapture log;
-    // The normals link names an IntBuffer.
+    // The normals link names an IntBuffer, which the indices link names again; the colours
+    // link names a FloatBuffer that nothing else holds.
     Bytes bytes;
     bytes.NewObject(10, "Qyx.Triangles", "t").NodeRecord(-1, QyxTest::IDENTITY_RECORD);
-    bytes.I32(-1).I32(-1).I32(-1).I32(-1);
+    bytes.I32(-1).I32(-1).I32(-1);
+    bytes.NewObject(12, "Qyx.FloatBuffer", "f").I32(0);
+    bytes.NewObject(11, "Qyx.IntBuffer", "i").I32(0);
+    for (int i = 0; i < 9; ++i)
+        bytes.I32(-1);
+    bytes.I32(11).I32(0);
+    std::unique_ptr<Stream> stream(QyxTest::ReadStream(bytes.data));
+    QyxTest::ScopedLogCapture log;
+    Object* object = nullptr;
+    ASSERT_EQ(stream->ReadObject(object), 0);
+    Pointer<Triangles> node = static_cast<Triangles*>(object);
+    EXPECT_EQ(node->GetColors(), nullptr);
+    EXPECT_EQ(node->GetNormals(), nullptr);
+    ASSERT_NE(node->GetIndices(), nullptr);
+    EXPECT_EQ(node->GetIndices()->GetName(), String("i"));
+    int32_t warnings = 0;
+    for (const QyxTest::LogLine& line : log.Lines())
+        warnings += line.level == LOG_WARNING;
+    EXPECT_EQ(warnings, 2);
+    EXPECT_TRUE(QyxTest::Logged(log, LOG_WARNING,
+                                "Ссылка на объект неверного класса загружена как пустая. RTTI[Qyx.FloatBuffer] ID["));
+    EXPECT_TRUE(QyxTest::Logged(log, LOG_WARNING,
+                                "Ссылка на объект неверного класса загружена как пустая. RTTI[Qyx.IntBuffer] ID["));
+    // The stream goes on: the node after it in a scene would load too.
+    EXPECT_EQ(stream->GetState(), 0);
+}
+
+TEST_F(GeometryNodeTest, EffectOfTheWrongClassIsStillRefused)
+{
+    QyxTest::ScopedLogCapture log;
+    Bytes bytes;
+    bytes.NewObject(10, "Qyx.Triangles", "t").NodeRecord(-1, QyxTest::IDENTITY_RECORD);
     bytes.NewObject(11, "Qyx.IntBuffer", "").I32(0);
     std::unique_ptr<Stream> stream(QyxTest::ReadStream(bytes.data));
     Object* object = nullptr;
     EXPECT_NE(stream->ReadObject(object), 0);
     EXPECT_EQ(object, nullptr);
-    EXPECT_TRUE(QyxTest::Logged(log, LOG_ERROR, "Невозможно загрузить нормали. ID["));
+    EXPECT_TRUE(QyxTest::Logged(log, LOG_ERROR, "Невозможно загрузить эффект. ID["));
+}
+
+TEST_F(GeometryNodeTest, RecordWithItsLinksSetMatchesGoldenBytes)
+{
+    // The effect is written first, so the node's record holds its id alone.
+    Pointer<Triangles> node = new Triangles(String("g"));
+    Pointer<TestGeometryEffect> effect = new TestGeometryEffect(String("fx"));
+    node->SetEffect(effect);
+    Vector3Buffer* vertices = new Vector3Buffer(1, new Vector3[1]{Vector3(1, 2, 3)});
+    vertices->SetName(String("v"));
+    node->SetVertices(vertices);
+    Vector3Buffer* normals = new Vector3Buffer(1, new Vector3[1]{Vector3(0, 0, 1)});
+    normals->SetName(String("n"));
+    node->SetNormals(normals);
+    node->SetTangents(normals);
+    Vector2Buffer* uvs = new Vector2Buffer(1, new Vector2[1]{Vector2(0.5f, 0.25f)});
+    uvs->SetName(String("uv"));
+    node->SetTexCoords(0, uvs);
+    node->SetTexCoords(2, vertices);
+    IntBuffer* indices = new IntBuffer(1, new int32_t[1]{7});
+    indices->SetName(String("i"));
+    node->SetIndices(indices);
+
+    Stream stream(0, 1024);
+    ASSERT_EQ(stream.WriteObject(effect), 0);
+    uint32_t start = stream.GetPosition();
+    ASSERT_EQ(stream.WriteObject(node), 0);
+
+    Bytes expected;
+    expected.NewObject(node->GetId(), "Qyx.Triangles", "g").NodeRecord(-1, QyxTest::IDENTITY_RECORD);
+    expected.I32(effect->GetId());
+    expected.NewObject(vertices->GetId(), "Qyx.Vector3Buffer", "v").I32(1).F32(1).F32(2).F32(3);
+    expected.I32(-1).I32(-1);
+    expected.NewObject(normals->GetId(), "Qyx.Vector3Buffer", "n").I32(1).F32(0).F32(0).F32(1);
+    expected.I32(normals->GetId());
+    expected.NewObject(uvs->GetId(), "Qyx.Vector2Buffer", "uv").I32(1).F32(0.5f).F32(0.25f);
+    expected.I32(-1).I32(vertices->GetId());
+    for (int set = 3; set < GeometryNode::TEXCOORD_SET_COUNT; ++set)
+        expected.I32(-1);
+    expected.NewObject(indices->GetId(), "Qyx.IntBuffer", "i").I32(1).I32(7);
+    expected.I32(0);
+    std::vector<uint8_t> written = QyxTest::Written(stream);
+    EXPECT_EQ(std::vector<uint8_t>(written.begin() + start, written.end()), expected.data);
 }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/Log.h"
+#include "core/LinkVisitor.h"
 #include "core/Stream.h"
 #include "scene/Node.h"
 #include "scene/NodeAnimationController.h"
@@ -317,12 +318,26 @@ TEST_F(SkeletonTest, ResetEmptiesTheBonesStagesButNotTheirPhase)
     EXPECT_EQ(boneControllers[1]->TrackPhase, 0.6);
 }
 
-TEST_F(SkeletonTest, ASkeletonIsRefusedAsABone)
+TEST_F(SkeletonTest, OnlyASkeletonThatWouldRunItselfIsRefusedAsABone)
 {
     EXPECT_EQ(skeleton->AppendBoneController(skeleton), 3);
+    // A skeleton of its own is a bone like any other.
     Pointer<SkeletonAnimationController> other = new SkeletonAnimationController();
-    EXPECT_EQ(skeleton->AppendBoneController(other), 3);
-    EXPECT_EQ(skeleton->GetBoneControllerCount(), 3);
+    EXPECT_EQ(skeleton->AppendBoneController(other), 0);
+    EXPECT_EQ(skeleton->GetBoneControllerCount(), 4);
+    // One that runs this skeleton through its bones, directly or further down, is not.
+    Pointer<SkeletonAnimationController> outer = new SkeletonAnimationController();
+    ASSERT_EQ(outer->AppendBoneController(skeleton), 0);
+    EXPECT_EQ(other->AppendBoneController(outer), 3);
+    EXPECT_EQ(other->AppendBoneController(skeleton), 3);
+    EXPECT_EQ(other->GetBoneControllerCount(), 0);
+    // The accepted nesting runs: every level switches its bones off again.
+    skeleton->SetActive(true);
+    skeleton->Update(0.1);
+    EXPECT_FALSE(other->IsActive());
+    // What holds itself through its bones would leak: the graph is taken apart instead.
+    ReleaseObjectGraph(outer);
+    EXPECT_EQ(outer->GetBoneControllerCount(), 0);
 }
 
 TEST_F(SkeletonTest, RecordMatchesGoldenBytesAndLoadsBack)
@@ -372,6 +387,14 @@ TEST_F(SkeletonTest, DamagedBoneListsAreRefused)
     std::vector<Case> cases;
     // Itself as its own bone: it would run itself for ever.
     cases.push_back({Record(920).I32(1).I32(920), "Невозможно загрузить контроллер анимации костей. Имя[s] ID["});
+    // A skeleton whose bone is a skeleton that has it as its bone.
+    {
+        Bytes outer = Record(925);
+        outer.I32(1).NewObject(926, "Qyx.SkeletonAnimationController", "t").U8(1).I32(0).I32(0);
+        F64(outer, 1.0);
+        outer.I32(1).I32(925);
+        cases.push_back({outer, "Невозможно загрузить контроллер анимации костей. Имя[s] ID["});
+    }
     // A node where a controller belongs.
     cases.push_back({Record(921).I32(1).NewObject(922, "Qyx.Node", "n"),
                      "Невозможно загрузить контроллер анимации костей. Имя[s] ID["});

@@ -44,9 +44,17 @@ FixtureTechnique* TestSceneEffect::UseTechnique(std::vector<int> results)
     return technique;
 }
 
+int32_t TestGeometryEffect::live = 0;
+
 TestGeometryEffect::TestGeometryEffect(const String& name) : GeometryNodeEffect(name)
 {
     InsertTechnique(new FixtureTechnique(this, {0}));
+    ++live;
+}
+
+TestGeometryEffect::~TestGeometryEffect()
+{
+    --live;
 }
 
 FixtureTechnique* TestGeometryEffect::UseTechnique(std::vector<int> results)

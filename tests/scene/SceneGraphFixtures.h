@@ -69,8 +69,12 @@ class TestGeometryEffect : public GeometryNodeEffect
 
 public:
     explicit TestGeometryEffect(const String& name = String());
+    ~TestGeometryEffect() override;
     FixtureTechnique* UseTechnique(std::vector<int> results);
     FixturePass* CurrentPass(int32_t index) const;
+
+    // How many exist: what a released graph left alive shows here.
+    static int32_t live;
 };
 
 QYX_REGISTER_CLASS(TestSceneEffect)

@@ -591,3 +591,46 @@ TEST_F(SceneNodeTest, TruncatedOrDamagedScenesFailWithoutHarm)
         }
     }
 }
+
+TEST_F(SceneNodeTest, AChildWhoseRecordNamesAnotherParentIsTakenWithAWarning)
+{
+    // r holds c, but c's own parent link names d, a node that holds nothing.
+    Bytes bytes;
+    bytes.NewObject(40, "Qyx.SceneNode", "r").NodeRecord(-1, QyxTest::IDENTITY_RECORD).I32(0).I32(1).I32(1);
+    bytes.NewObject(41, "Qyx.SceneNode", "c");
+    bytes.NewObject(42, "Qyx.SceneNode", "d").NodeRecord(-1, QyxTest::IDENTITY_RECORD).I32(0).I32(0).I32(1);
+    for (int i = 0; i < 10; ++i)
+        bytes.F32(QyxTest::IDENTITY_RECORD[i]);
+    bytes.I32(0).U8(1).I32(0).I32(0).I32(1);
+    std::unique_ptr<Stream> stream(QyxTest::ReadStream(bytes.data));
+    QyxTest::ScopedLogCapture log;
+    Object* object = nullptr;
+    ASSERT_EQ(stream->ReadObject(object), 0);
+    Pointer<SceneNode> root = static_cast<SceneNode*>(object);
+    ASSERT_EQ(root->GetChildCount(), 1);
+    Node* child = root->GetChild(0);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->GetParent(), root.Get());
+    EXPECT_TRUE(QyxTest::Logged(log, LOG_WARNING,
+                                "Родитель дочернего узла заменён. ID[" + std::to_string(child->GetId()) + "] Имя[c]"));
+}
+
+TEST_F(SceneNodeTest, AParentLinkToANodeThatDoesNotHoldItIsCleared)
+{
+    // The root's record names d as its parent; d holds nothing and nobody holds d.
+    Bytes bytes;
+    bytes.NewObject(50, "Qyx.SceneNode", "r");
+    bytes.NewObject(51, "Qyx.SceneNode", "d").NodeRecord(-1, QyxTest::IDENTITY_RECORD).I32(0).I32(0).I32(1);
+    for (int i = 0; i < 10; ++i)
+        bytes.F32(QyxTest::IDENTITY_RECORD[i]);
+    bytes.I32(0).U8(1).I32(0).I32(0).I32(1);
+    std::unique_ptr<Stream> stream(QyxTest::ReadStream(bytes.data));
+    QyxTest::ScopedLogCapture log;
+    Object* object = nullptr;
+    ASSERT_EQ(stream->ReadObject(object), 0);
+    Pointer<SceneNode> root = static_cast<SceneNode*>(object);
+    EXPECT_EQ(root->GetParent(), nullptr);
+    EXPECT_TRUE(QyxTest::Logged(log, LOG_WARNING, "Родитель узла не содержит его; ссылка на родителя сброшена. ID["
+                                                      + std::to_string(root->GetId()) + "] Имя[r]"));
+    root->UpdateSubtree(0.0, true);
+}

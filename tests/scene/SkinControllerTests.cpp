@@ -480,3 +480,49 @@ TEST_F(SkinControllerTest, SaveFailuresNameTheField)
     Stream whole(37, 0);
     EXPECT_EQ(boneless->Save(whole), 0);
 }
+
+TEST_F(SkinControllerTest, RecordWithTwoBonesMatchesGoldenBytes)
+{
+    // The bones are written first, so the skin's record holds their ids: every bone link
+    // first, in bone order, then every bind transform in the same order.
+    Pointer<SceneNode> first = new SceneNode(String("b0"));
+    Pointer<SceneNode> second = new SceneNode(String("b1"));
+    skin->AppendBone(first, Transform(Vector3(1, 2, 3), Quaternion(0, 0, 0.6f, 0.8f), Vector3(2, 2, 2)));
+    skin->AppendBone(second, Translation(4, 5, 6));
+    skin->SetActive(false);
+    Stream stream(0, 1024);
+    ASSERT_EQ(stream.WriteObject(first), 0);
+    ASSERT_EQ(stream.WriteObject(second), 0);
+    uint32_t start = stream.GetPosition();
+    ASSERT_EQ(stream.WriteObject(skin), 0);
+
+    Bytes expected;
+    expected.NewObject(skin->GetId(), "Qyx.SkinController", "skin").U8(0);
+    expected.I32(2).I32(first->GetId()).I32(second->GetId());
+    const float transforms[20] = {2, 2, 2, 0, 0, 0.6f, 0.8f, 1, 2, 3, 1, 1, 1, 0, 0, 0, 1, 4, 5, 6};
+    for (float f : transforms)
+        expected.F32(f);
+    expected.I32(-1).I32(-1).I32(-1).I32(-1).I32(-1);
+    std::vector<uint8_t> written = QyxTest::Written(stream);
+    EXPECT_EQ(std::vector<uint8_t>(written.begin() + start, written.end()), expected.data);
+}
+
+TEST_F(SkinControllerTest, NormalsAndTangentsOfTheWrongClassLoadAsNull)
+{
+    Bytes bytes;
+    bytes.NewObject(30, "Qyx.SkinController", "s").U8(1).I32(0);
+    bytes.I32(-1).I32(-1).I32(-1);
+    bytes.NewObject(31, "Qyx.IntBuffer", "n").I32(0);
+    bytes.NewObject(32, "Qyx.SceneNode", "t").NodeRecord(-1, QyxTest::IDENTITY_RECORD).I32(0).I32(0).I32(1);
+    std::unique_ptr<Stream> stream(QyxTest::ReadStream(bytes.data));
+    QyxTest::ScopedLogCapture log;
+    Object* object = nullptr;
+    ASSERT_EQ(stream->ReadObject(object), 0);
+    Pointer<SkinController> copy = static_cast<SkinController*>(object);
+    EXPECT_EQ(copy->GetNormals(), nullptr);
+    EXPECT_EQ(copy->GetTangents(), nullptr);
+    EXPECT_TRUE(QyxTest::Logged(log, LOG_WARNING,
+                                "Ссылка на объект неверного класса загружена как пустая. RTTI[Qyx.IntBuffer] ID["));
+    EXPECT_TRUE(QyxTest::Logged(log, LOG_WARNING,
+                                "Ссылка на объект неверного класса загружена как пустая. RTTI[Qyx.SceneNode] ID["));
+}

@@ -1,0 +1,29 @@
+#include "core/LinkVisitor.h"
+
+#include "core/Object.h"
+
+namespace Qyx
+{
+
+LinkVisitor::LinkVisitor(bool dropping) : m_dropping(dropping), m_found(64, 1024)
+{
+}
+
+void LinkVisitor::Visit(Object* object)
+{
+    if (object)
+        m_found.Append(Pointer<Object>(object));
+}
+
+void ReleaseObjectGraph(Object* root)
+{
+    if (!root)
+        return;
+    // Held by the list until the end; an object met again has nothing left to give up.
+    LinkVisitor visitor(true);
+    visitor.Visit(root);
+    for (int32_t i = 0; i < visitor.GetCount(); ++i)
+        visitor.Get(i)->VisitLinks(visitor);
+}
+
+}
