@@ -401,9 +401,13 @@ bool Stream::IsObjectOfType(Object* object, const TypeRecord& type)
 void Stream::Refuse(Object* object)
 {
     SetFailed();
-    // Inside a graph the object goes with the failed read; an outermost one is nobody's.
+    // Inside a graph the object goes with the failed read; an outermost one is nobody's,
+    // and no later link may name what goes with it.
     if (m_readDepth == 0 && object->GetReferences() == 0)
+    {
+        m_idTable.RemoveAll();
         ReleaseObjectGraph(object);
+    }
 }
 
 void Stream::Ignore(Object* object, const TypeRecord& expected)
@@ -411,7 +415,10 @@ void Stream::Ignore(Object* object, const TypeRecord& expected)
     LogWarning("Ссылка на объект неверного класса загружена как пустая. RTTI[%s] ID[%d] Ожидался[%s]",
                object->GetType()->GetName().GetText(), object->GetId(), expected.GetName().GetText());
     if (m_readDepth == 0 && object->GetReferences() == 0)
+    {
+        m_idTable.RemoveAll();
         ReleaseObjectGraph(object);
+    }
 }
 
 int Stream::WriteObject(Object* object)
@@ -546,6 +553,19 @@ void Stream::ReleaseCreated(Array<Pointer<Object>>& created)
     created.RemoveAll();
 }
 
+void Stream::ForgetIds(HashTable<int32_t, Object*>& objects)
+{
+    // No later link of this span may name an object that is about to go.
+    Array<int32_t> keys(16, 256);
+    for (Object** value = m_idTable.First(); value; value = m_idTable.Next())
+    {
+        if (objects.Find((*value)->GetId()))
+            keys.Append(*m_idTable.GetCursorKey());
+    }
+    for (int32_t i = 0; i < keys.GetCount(); ++i)
+        m_idTable.Remove(keys[i]);
+}
+
 void Stream::HandOver(Array<Pointer<Object>>& created, Object* root)
 {
     if (created.GetCount() == 0)
@@ -568,11 +588,17 @@ void Stream::HandOver(Array<Pointer<Object>>& created, Object* root)
                 object->VisitLinks(walk);
         }
         LinkVisitor dropped(true);
+        HashTable<int32_t, Object*> gone(HashId);
         for (int32_t i = 0; i < created.GetCount(); ++i)
         {
             if (!reached.Find(created[i]->GetId()))
+            {
                 created[i]->VisitLinks(dropped);
+                gone.Insert(created[i]->GetId(), created[i].Get());
+            }
         }
+        if (gone.GetCount() > 0)
+            ForgetIds(gone);
         created.RemoveAll();
     }
     keep.Detach()->DropReference();

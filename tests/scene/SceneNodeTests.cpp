@@ -624,12 +624,17 @@ TEST_F(SceneNodeTest, AParentLinkToANodeThatDoesNotHoldItIsCleared)
     for (int i = 0; i < 10; ++i)
         bytes.F32(QyxTest::IDENTITY_RECORD[i]);
     bytes.I32(0).U8(1).I32(0).I32(0).I32(1);
+    // A later link of the same stream that names d finds nothing: d is gone.
+    bytes.I32(51);
     std::unique_ptr<Stream> stream(QyxTest::ReadStream(bytes.data));
     QyxTest::ScopedLogCapture log;
     Object* object = nullptr;
     ASSERT_EQ(stream->ReadObject(object), 0);
     Pointer<SceneNode> root = static_cast<SceneNode*>(object);
     EXPECT_EQ(root->GetParent(), nullptr);
+    Object* gone = nullptr;
+    EXPECT_NE(stream->ReadObject(gone), 0);
+    EXPECT_EQ(gone, nullptr);
     EXPECT_TRUE(QyxTest::Logged(log, LOG_WARNING, "Родитель узла не содержит его; ссылка на родителя сброшена. ID["
                                                       + std::to_string(root->GetId()) + "] Имя[r]"));
     root->UpdateSubtree(0.0, true);
