@@ -1,9 +1,9 @@
 #include "render/GeometryNodeEffect.h"
 
-#include "core/LinkVisitor.h"
 #include <cfloat>
 #include <new>
 
+#include "core/LinkVisitor.h"
 #include "core/Log.h"
 #include "core/Stream.h"
 #include "render/RenderStateEnums.h"

@@ -1,8 +1,8 @@
 #include "render/LightmapTextureEffect.h"
 
-#include "core/LinkVisitor.h"
 #include <new>
 
+#include "core/LinkVisitor.h"
 #include "core/Log.h"
 #include "core/Stream.h"
 #include "render/Renderer.h"

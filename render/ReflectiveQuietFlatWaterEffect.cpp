@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 
+#include "core/LinkVisitor.h"
 #include "core/Log.h"
 #include "core/Matrix4.h"
 #include "core/Stream.h"
@@ -192,6 +193,12 @@ int ReflectiveWaterPass::Apply()
     const float distortionConstant[4] = {effect.distortion, 0.0f, 0.0f, 0.0f};
     renderer->SetPixelShaderConstants(0, distortionConstant, 1);
     return 0;
+}
+
+void ReflectiveQuietFlatWaterEffect::VisitLinks(LinkVisitor& visitor)
+{
+    NormalmapTextureEffect::VisitLinks(visitor);
+    visitor.Link(m_reflectionTexture);
 }
 
 }

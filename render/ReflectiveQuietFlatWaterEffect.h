@@ -34,6 +34,7 @@ public:
     void CollectObjectsOfType(const TypeRecord* type, ObjectArray& out) override;
     int Save(Stream& stream) override;
     int Load(Stream& stream) override;
+    void VisitLinks(LinkVisitor& visitor) override;
 
     void SetReflectionTexture(Texture* texture) { m_reflectionTexture = texture; }
     Texture* GetReflectionTexture() const { return m_reflectionTexture; }

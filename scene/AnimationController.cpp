@@ -1,8 +1,8 @@
 #include "scene/AnimationController.h"
 
-#include "core/LinkVisitor.h"
 #include <cmath>
 
+#include "core/LinkVisitor.h"
 #include "core/Log.h"
 #include "core/Stream.h"
 

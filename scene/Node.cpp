@@ -1,6 +1,5 @@
 #include "scene/Node.h"
 
-#include "core/LinkVisitor.h"
 #include "codecs/SceneCodec.h"
 #include "core/CodecManager.h"
 #include "core/File.h"

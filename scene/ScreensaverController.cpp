@@ -1,9 +1,9 @@
 #include "scene/ScreensaverController.h"
 
-#include "core/LinkVisitor.h"
 #include <cstdlib>
 #include <new>
 
+#include "core/LinkVisitor.h"
 #include "core/Log.h"
 #include "core/Stream.h"
 #include "render/Renderer.h"

@@ -1,12 +1,12 @@
 #include "scene/SkinController.h"
 
-#include "core/LinkVisitor.h"
 #include <cfloat>
 
 #if defined(__SSE__)
 #include <xmmintrin.h>
 #endif
 
+#include "core/LinkVisitor.h"
 #include "core/Log.h"
 #include "core/Stream.h"
 #include "scene/GeometryNode.h"

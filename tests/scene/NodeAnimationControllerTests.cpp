@@ -3,8 +3,8 @@
 #include <cmath>
 #include <memory>
 
-#include "core/Log.h"
 #include "core/LinkVisitor.h"
+#include "core/Log.h"
 #include "core/Stream.h"
 #include "scene/Node.h"
 #include "scene/NodeAnimationController.h"
