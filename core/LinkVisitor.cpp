@@ -5,14 +5,18 @@
 namespace Qyx
 {
 
-LinkVisitor::LinkVisitor(bool dropping) : m_dropping(dropping), m_found(64, 1024)
+LinkVisitor::LinkVisitor(bool dropping) : m_dropping(dropping), m_found(64, 64)
 {
 }
 
 void LinkVisitor::Visit(Object* object)
 {
-    if (object)
-        m_found.Append(Pointer<Object>(object));
+    if (!object)
+        return;
+    // Doubled when full: a walk over a large scene stays linear.
+    if (m_found.GetCount() == m_found.GetCapacity())
+        m_found.Reserve(2 * m_found.GetCapacity());
+    m_found.Append(Pointer<Object>(object));
 }
 
 void ReleaseObjectGraph(Object* root)

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <new>
+#include <unordered_set>
+#include <vector>
 
 #include "core/LinkVisitor.h"
 #include "core/Log.h"
@@ -553,17 +555,17 @@ void Stream::ReleaseCreated(Array<Pointer<Object>>& created)
     created.RemoveAll();
 }
 
-void Stream::ForgetIds(HashTable<int32_t, Object*>& objects)
+void Stream::ForgetIds(const std::unordered_set<const Object*>& objects)
 {
     // No later link of this span may name an object that is about to go.
-    Array<int32_t> keys(16, 256);
+    std::vector<int32_t> keys;
     for (Object** value = m_idTable.First(); value; value = m_idTable.Next())
     {
-        if (objects.Find((*value)->GetId()))
-            keys.Append(*m_idTable.GetCursorKey());
+        if (objects.count(*value))
+            keys.push_back(*m_idTable.GetCursorKey());
     }
-    for (int32_t i = 0; i < keys.GetCount(); ++i)
-        m_idTable.Remove(keys[i]);
+    for (int32_t key : keys)
+        m_idTable.Remove(key);
 }
 
 void Stream::HandOver(Array<Pointer<Object>>& created, Object* root)
@@ -578,26 +580,26 @@ void Stream::HandOver(Array<Pointer<Object>>& created, Object* root)
     {
         // What the root cannot reach (a link of the wrong class left out, an object only
         // named by a parent link) belongs to nobody: it is taken apart and released.
-        HashTable<int32_t, Object*> reached(HashId);
+        std::unordered_set<const Object*> reached;
         LinkVisitor walk(false);
         walk.Visit(root);
         for (int32_t i = 0; i < walk.GetCount(); ++i)
         {
             Object* object = walk.Get(i);
-            if (reached.Insert(object->GetId(), object))
+            if (reached.insert(object).second)
                 object->VisitLinks(walk);
         }
         LinkVisitor dropped(true);
-        HashTable<int32_t, Object*> gone(HashId);
+        std::unordered_set<const Object*> gone;
         for (int32_t i = 0; i < created.GetCount(); ++i)
         {
-            if (!reached.Find(created[i]->GetId()))
+            if (!reached.count(created[i].Get()))
             {
                 created[i]->VisitLinks(dropped);
-                gone.Insert(created[i]->GetId(), created[i].Get());
+                gone.insert(created[i].Get());
             }
         }
-        if (gone.GetCount() > 0)
+        if (!gone.empty())
             ForgetIds(gone);
         created.RemoveAll();
     }

@@ -2,6 +2,7 @@
 #define QYX_STREAM_H
 
 #include <cstdint>
+#include <unordered_set>
 
 #include "core/Array.h"
 #include "core/HashTable.h"
@@ -144,8 +145,8 @@ protected:
     // loaded one, those the root cannot reach.
     void ReleaseCreated(Array<Pointer<Object>>& created);
     void HandOver(Array<Pointer<Object>>& created, Object* root);
-    // Removes every id that names one of objects (keyed by object id).
-    void ForgetIds(HashTable<int32_t, Object*>& objects);
+    // Removes every id that names one of objects.
+    void ForgetIds(const std::unordered_set<const Object*>& objects);
     // Grows the buffer by whole growth steps until it holds needed bytes.
     int Grow(uint64_t needed);
     // Replaces the buffer with one the stream then owns (a file read at open).

@@ -15,7 +15,8 @@ namespace Qyx
 QYX_IMPLEMENT_ABSTRACT_CLASS(Node, Object)
 
 Node::Node(const String& name)
-    : Object(name), m_updateWorldTransform(true), m_updateWorldBound(true), m_parent(nullptr)
+    : Object(name), m_updateWorldTransform(true), m_updateWorldBound(true), m_parent(nullptr),
+      m_taken(false)
 {
     m_worldBound = CreateBoundingVolume(BOUNDING_VOLUME_SPHERE);
     if (!m_worldBound)
@@ -173,6 +174,7 @@ int Node::Load(Stream& stream)
         return 1;
     }
     m_parent = parent;
+    m_taken = false;
     if (stream.ReadTransform(m_localTransform) != 0)
     {
         LogError("Невозможно загрузить локальную трансформацию. ID[%d] Имя[%s]", m_id, m_name.GetText());
@@ -223,17 +225,12 @@ int LoadSceneFromFile(File* file, Object** root)
 
 void Node::OnGraphLoaded()
 {
-    if (m_parent && !m_parent->HoldsChild(this))
+    if (m_parent && !m_taken)
     {
         LogWarning("Родитель узла не содержит его; ссылка на родителя сброшена. ID[%d] Имя[%s] Родитель ID[%d]", m_id,
                    m_name.GetText(), m_parent->GetId());
         m_parent = nullptr;
     }
-}
-
-bool Node::HoldsChild(const Node*) const
-{
-    return false;
 }
 
 }

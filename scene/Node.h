@@ -46,10 +46,9 @@ public:
     void CollectObjectsOfType(const TypeRecord* type, ObjectArray& out) override;
     int Save(Stream& stream) override;
     int Load(Stream& stream) override;
-    // A parent link that names a node which does not hold this one is cleared.
+    // A parent link read from the record that no node took up by holding this one is
+    // cleared.
     void OnGraphLoaded() override;
-    // True when node is one of this node's children (only a SceneNode has any).
-    virtual bool HoldsChild(const Node* node) const;
 
     const Transform& GetLocalTransform() const { return m_localTransform; }
     void SetLocalTransform(const Transform& transform) { m_localTransform = transform; }
@@ -74,6 +73,9 @@ protected:
     Pointer<BoundingVolume> m_worldBound;
     bool m_updateWorldBound;
     Node* m_parent;
+    // Set when a SceneNode takes this node as its child; a parent link read from a record
+    // stands only then.
+    bool m_taken;
 };
 
 QYX_REGISTER_CLASS(Node)

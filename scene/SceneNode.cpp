@@ -108,7 +108,10 @@ void SceneNode::TakeChild(int32_t index, Node* child)
     (*m_children)[index] = child;
     // A stored link that names another node would be left dangling when that one goes.
     if (child)
+    {
         child->m_parent = this;
+        child->m_taken = true;
+    }
 }
 
 int SceneNode::SetChild(int32_t index, Node* child)
@@ -403,16 +406,6 @@ int SceneNode::Load(Stream& stream)
     return 0;
 }
 
-bool SceneNode::HoldsChild(const Node* node) const
-{
-    for (int32_t i = 0; i < m_children->GetCount(); ++i)
-    {
-        if ((*m_children)[i].Get() == node)
-            return true;
-    }
-    return false;
-}
-
 void SceneNode::VisitLinks(LinkVisitor& visitor)
 {
     Node::VisitLinks(visitor);
@@ -431,8 +424,7 @@ void SceneNode::VisitLinks(LinkVisitor& visitor)
             entry->effect->SetOwner(nullptr);
         delete entry;
     }
-    for (int32_t i = 0; i < m_children->GetCount(); ++i)
-        ReleaseChild(i);
+    ReleaseAllChildren();
 }
 
 }

@@ -50,7 +50,6 @@ public:
     void CollectObjectsOfType(const TypeRecord* type, ObjectArray& out) override;
     int Save(Stream& stream) override;
     int Load(Stream& stream) override;
-    bool HoldsChild(const Node* node) const override;
     void VisitLinks(LinkVisitor& visitor) override;
 
 private:

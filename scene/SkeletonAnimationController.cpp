@@ -1,5 +1,7 @@
 #include "scene/SkeletonAnimationController.h"
 
+#include <unordered_set>
+
 #include "core/LinkVisitor.h"
 #include "core/Log.h"
 #include "core/Stream.h"
@@ -21,7 +23,7 @@ SkeletonAnimationController::~SkeletonAnimationController()
 bool SkeletonAnimationController::CanBeBone(const AnimationController* controller) const
 {
     // Walks the skeletons below the candidate; each is looked at once, however shared.
-    HashTable<int32_t, const Object*> seen(HashId);
+    std::unordered_set<const Object*> seen;
     Array<const AnimationController*> pending(16, 16);
     pending.Append(controller);
     while (pending.GetCount() > 0)
@@ -32,7 +34,7 @@ bool SkeletonAnimationController::CanBeBone(const AnimationController* controlle
             continue;
         if (current == this)
             return false;
-        if (!seen.Insert(current->GetId(), current))
+        if (!seen.insert(current).second)
             continue;
         const SkeletonAnimationController* skeleton = static_cast<const SkeletonAnimationController*>(current);
         for (int32_t i = 0; i < skeleton->m_boneControllers.GetCount(); ++i)
