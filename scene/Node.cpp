@@ -173,8 +173,10 @@ int Node::Load(Stream& stream)
         stream.SetFailed();
         return 1;
     }
-    m_parent = parent;
-    m_taken = false;
+    // A parent read in full inside the link may have taken this node already (the link came
+    // before the parent's own record): the node that holds it stands.
+    if (!m_taken)
+        m_parent = parent;
     if (stream.ReadTransform(m_localTransform) != 0)
     {
         LogError("Невозможно загрузить локальную трансформацию. ID[%d] Имя[%s]", m_id, m_name.GetText());

@@ -3,12 +3,14 @@
 #include <memory>
 #include <sstream>
 
+#include "core/LinkVisitor.h"
 #include "core/Stream.h"
 #include "scene/Camera.h"
 #include "scene/IntBuffer.h"
 #include "scene/Light.h"
 #include "scene/SceneNode.h"
 #include "scene/SphereBoundingVolume.h"
+#include "scene/TargetCameraController.h"
 #include "scene/Triangles.h"
 #include "scene/Vector3Buffer.h"
 #include "tests/scene/SceneGraphFixtures.h"
@@ -638,4 +640,33 @@ TEST_F(SceneNodeTest, AParentLinkToANodeThatDoesNotHoldItIsCleared)
     EXPECT_TRUE(QyxTest::Logged(log, LOG_WARNING, "Родитель узла не содержит его; ссылка на родителя сброшена. ID["
                                                       + std::to_string(root->GetId()) + "] Имя[r]"));
     root->UpdateSubtree(0.0, true);
+}
+
+TEST_F(SceneNodeTest, ANodeFirstReachedThroughAControllerKeepsTheParentThatHoldsIt)
+{
+    // The root's controller names n before the root's children are written: n's record comes
+    // first, its parent link holds g's whole record, and g takes n while n is still loading.
+    Pointer<SceneNode> root = new SceneNode(String("root"));
+    SceneNode* group = new SceneNode(String("g"));
+    SceneNode* inner = new SceneNode(String("n"));
+    root->AttachChild(group);
+    group->AttachChild(inner);
+    TargetCameraController* aim = new TargetCameraController(String("aim"));
+    aim->SetTarget(inner);
+    root->AttachController(aim);
+
+    QyxTest::ScopedLogCapture log;
+    Pointer<Object> loaded = QyxTest::RoundTrip(root);
+    ASSERT_TRUE(loaded);
+    for (const QyxTest::LogLine& line : log.Lines())
+        EXPECT_NE(line.level, LOG_WARNING) << line.text;
+    SceneNode* copy = static_cast<SceneNode*>(loaded.Get());
+    Node* copyGroup = static_cast<Node*>(copy->FindObjectByName(String("g")));
+    Node* copyInner = static_cast<Node*>(copy->FindObjectByName(String("n")));
+    ASSERT_NE(copyGroup, nullptr);
+    ASSERT_NE(copyInner, nullptr);
+    EXPECT_EQ(copyGroup->GetParent(), copy);
+    EXPECT_EQ(copyInner->GetParent(), copyGroup);
+    ReleaseObjectGraph(loaded);
+    ReleaseObjectGraph(root);
 }
