@@ -62,10 +62,20 @@ ColorBuffer* ColorEffect::FillVertexColors(GeometryNode* node, const ColorRGBA& 
         // The node keeps the buffer from now on.
         node->SetColors(colors);
     }
-    colors->SetDirty(true);
+    // Every entry takes the colour on every draw; only a buffer that changed goes to the
+    // device again, so a steady colour is not uploaded frame after frame.
     ColorRGBA* elements = colors->GetElements();
+    bool changed = false;
     for (int32_t i = 0; elements && i < colors->GetQuantity(); ++i)
-        elements[i] = color;
+    {
+        if (!(elements[i] == color))
+        {
+            elements[i] = color;
+            changed = true;
+        }
+    }
+    if (changed)
+        colors->SetDirty(true);
     return colors;
 }
 

@@ -148,12 +148,21 @@ TEST_F(ColorEffectTest, FixedPassGivesTheNodeColoursAndTheCameraMatrices)
     EXPECT_EQ(renderer->Find("SetWorldMatrix")->floats,
               (std::vector<float>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1}));
 
-    // Every draw uploads the colours again, into the buffer the node now keeps.
+    // Every draw writes the colour into the buffer the node now keeps; only a change goes to
+    // the device again: a new colour, or an entry something else overwrote.
     size_t uploads = renderer->uploads.size();
     node->Draw(*renderer);
     EXPECT_EQ(node->GetColors(), colors);
+    EXPECT_EQ(renderer->uploads.size(), uploads);
+    effect->color = ColorRGBA(0, 1, 0, 1);
+    node->Draw(*renderer);
     EXPECT_EQ(renderer->uploads.size(), uploads + 1);
     EXPECT_EQ(renderer->uploads.back(), colors);
+    colors->GetElements()[2] = ColorRGBA(1, 1, 1, 1);
+    node->Draw(*renderer);
+    EXPECT_EQ(renderer->uploads.size(), uploads + 2);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(colors->GetElements()[i], ColorRGBA(0, 1, 0, 1));
 }
 
 TEST_F(ColorEffectTest, FixedPassOverwritesAColourBufferOfAnotherLength)
