@@ -1,5 +1,5 @@
 # libjpeg (6b API) and TinyXML.
-#   host and fuzz: Debian's libjpeg62-turbo-dev and libtinyxml-dev
+#   host and fuzz: Debian's libjpeg62-turbo-dev; TinyXML from its source package (below)
 #   windows: built for mingw from Debian's source packages into QYX_THIRDPARTY_DIR
 #            (scripts/build-thirdparty.sh)
 # Both end as the imported targets qyx::jpeg and qyx::tinyxml.
@@ -32,13 +32,41 @@ else()
     add_library(qyx::jpeg INTERFACE IMPORTED GLOBAL)
     target_link_libraries(qyx::jpeg INTERFACE JPEG::JPEG)
   endif()
-  find_library(QYX_TINYXML_LIBRARY tinyxml)
-  find_path(QYX_TINYXML_INCLUDE tinyxml.h)
-  if(QYX_TINYXML_LIBRARY AND QYX_TINYXML_INCLUDE)
-    add_library(qyx::tinyxml UNKNOWN IMPORTED GLOBAL)
-    set_target_properties(qyx::tinyxml PROPERTIES
-      IMPORTED_LOCATION ${QYX_TINYXML_LIBRARY}
-      INTERFACE_INCLUDE_DIRECTORIES ${QYX_TINYXML_INCLUDE})
+  # TinyXML from the source package the windows build uses (fetched by
+  # scripts/build-thirdparty.sh), compiled with this configuration's sanitizers, so that a
+  # read past the text inside the reader shows in the tests and the fuzz target; Debian's
+  # library where the source is not there.
+  if(DEFINED ENV{VELLMORA_CACHE} AND NOT "$ENV{VELLMORA_CACHE}" STREQUAL "")
+    set(qyx_cache "$ENV{VELLMORA_CACHE}")
+  else()
+    set(qyx_cache "$ENV{HOME}/.cache/vellmora")
+  endif()
+  file(GLOB qyx_tinyxml_dirs LIST_DIRECTORIES true ${qyx_cache}/work/tinyxml-*)
+  list(FILTER qyx_tinyxml_dirs EXCLUDE REGEX "\\.(log|dsc|tar\\..*)$")
+  set(qyx_tinyxml_default "")
+  if(qyx_tinyxml_dirs)
+    list(GET qyx_tinyxml_dirs 0 qyx_tinyxml_default)
+  endif()
+  set(QYX_TINYXML_SOURCE_DIR "${qyx_tinyxml_default}" CACHE PATH "TinyXML source package")
+  if(EXISTS ${QYX_TINYXML_SOURCE_DIR}/tinyxmlparser.cpp)
+    set(qyx_tinyxml_sources tinyxml tinystr tinyxmlerror tinyxmlparser)
+    list(TRANSFORM qyx_tinyxml_sources PREPEND ${QYX_TINYXML_SOURCE_DIR}/)
+    list(TRANSFORM qyx_tinyxml_sources APPEND .cpp)
+    add_library(qyx_tinyxml STATIC EXCLUDE_FROM_ALL ${qyx_tinyxml_sources})
+    target_include_directories(qyx_tinyxml SYSTEM PUBLIC ${QYX_TINYXML_SOURCE_DIR})
+    # Address checks only, as for the Vorbis decoder below.
+    target_compile_options(qyx_tinyxml PRIVATE -w -O2 -fno-sanitize=undefined)
+    add_library(qyx::tinyxml ALIAS qyx_tinyxml)
+  else()
+    message(STATUS "No TinyXML sources in ${qyx_cache}/work: Debian's libtinyxml, without the sanitizers")
+    find_library(QYX_TINYXML_LIBRARY tinyxml)
+    find_path(QYX_TINYXML_INCLUDE tinyxml.h)
+    if(QYX_TINYXML_LIBRARY AND QYX_TINYXML_INCLUDE)
+      add_library(qyx::tinyxml UNKNOWN IMPORTED GLOBAL)
+      set_target_properties(qyx::tinyxml PROPERTIES
+        IMPORTED_LOCATION ${QYX_TINYXML_LIBRARY}
+        INTERFACE_INCLUDE_DIRECTORIES ${QYX_TINYXML_INCLUDE})
+    endif()
   endif()
 endif()
 

@@ -94,7 +94,11 @@ bool ManagerSettings::Parse(const std::string& text)
     const std::string parsed(text.c_str());
     if (parsed.empty() || parsed.size() > MAXIMUM_SIZE || MeasureNesting(parsed) > MAXIMUM_NESTING)
         return false;
-    m_document.Parse(parsed.c_str());
+    // In UTF-8 the reader steps over a lead byte's following bytes without looking for the
+    // end of the text, so a lead byte at the end takes it up to three bytes past the NUL: they
+    // are NULs of the text's own.
+    const std::string padded = parsed + std::string(3, '\0');
+    m_document.Parse(padded.c_str());
     m_loaded = !m_document.Error();
     return m_loaded;
 }

@@ -172,3 +172,25 @@ TEST(ManagerSettings, AFileReadsLikeTheReadersOwnLoading)
 }
 
 }
+
+namespace
+{
+
+TEST(ManagerSettings, ALeadByteAtTheEndIsNotReadPast)
+{
+    // In UTF-8 (a byte-order mark, or a declaration without another encoding) the reader
+    // takes a lead byte's following bytes along even where the text ends.
+    const char* cases[] = {
+        "<?xml version=\"1.0\"?><Settings><Update>\xe0",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Settings><Update x=\"\xf0",
+        "\xef\xbb\xbf<Settings><Update><ready>1\xc3",
+    };
+    for (const char* xml : cases)
+    {
+        Kestrin::ManagerSettings settings;
+        EXPECT_FALSE(settings.Parse(xml)) << xml;
+        EXPECT_FALSE(settings.IsUpdateReady()) << xml;
+    }
+}
+
+}
