@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 
+#include "core/LinkVisitor.h"
 #include "core/Log.h"
 #include "core/Stream.h"
 #include "render/GeometryNodeEffect.h"
@@ -392,6 +393,17 @@ int ShadowmapReceiverPass::Apply()
         renderer->DrawIndexedStreams(receiver->GetVertices(), receiver->GetIndices(), nullptr, nullptr);
     }
     return 1;
+}
+
+void ShadowmapEffect::VisitLinks(LinkVisitor& visitor)
+{
+    SceneNodeEffect::VisitLinks(visitor);
+    visitor.Link(m_light);
+    visitor.Link(m_shadowmap);
+    visitor.Link(m_colorTarget);
+    visitor.Link(m_screenQuad);
+    VisitObjects(visitor);
+    m_receivers.VisitObjects(visitor);
 }
 
 }

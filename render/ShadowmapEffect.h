@@ -35,6 +35,7 @@ public:
     void CollectObjectsOfType(const TypeRecord* type, ObjectArray& out) override;
     int Save(Stream& stream) override;
     int Load(Stream& stream) override;
+    void VisitLinks(LinkVisitor& visitor) override;
 
     // Also makes (or, for null, drops) the colour target of the map's size.
     void SetShadowmap(Texture* shadowmap);

@@ -346,6 +346,9 @@ TEST_F(ShadowmapEffectTest, TheRecordIsLinksColourFlagBiasesThenCasters)
     EXPECT_EQ(std::string(loaded->GetLight()->GetName().GetText()), "sun");
     ASSERT_NE(loaded->GetShadowmap(), nullptr);
     EXPECT_EQ(std::string(loaded->GetShadowmap()->GetName().GetText()), "map");
+    // What only the effect holds is part of the loaded graph: the map keeps its image.
+    ASSERT_NE(loaded->GetShadowmap()->GetImage(), nullptr);
+    EXPECT_EQ(loaded->GetShadowmap()->GetImage()->GetWidth(), 256);
     // The colour target follows the loaded map's size.
     ASSERT_NE(loaded->GetColorTarget(), nullptr);
     EXPECT_EQ(loaded->GetColorTarget()->GetImage()->GetWidth(), 256);
