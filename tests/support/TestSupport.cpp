@@ -62,19 +62,26 @@ std::string BinaryDir() { return Env("QYX_BINARY_DIR", "."); }
 
 std::string MakeTempDir(const std::string& tag)
 {
+    // Process ids come round again (under Wine within minutes), and an earlier run's folder
+    // may still be there: the next number is taken until a folder is new.
     static int counter = 0;
+    std::string dir;
+    for (int attempt = 0; attempt < 10000; ++attempt)
+    {
 #ifdef _WIN32
-    char base[MAX_PATH];
-    GetTempPathA(MAX_PATH, base);
-    std::string dir = std::string(base) + "qyxtest-" + tag + "-" + std::to_string(GetCurrentProcessId()) + "-"
-                    + std::to_string(counter++);
-    _mkdir(dir.c_str());
-    return dir;
+        char base[MAX_PATH];
+        GetTempPathA(MAX_PATH, base);
+        dir = std::string(base) + "qyxtest-" + tag + "-" + std::to_string(GetCurrentProcessId()) + "-"
+            + std::to_string(counter++);
+        if (_mkdir(dir.c_str()) == 0)
+            break;
 #else
-    std::string dir = "/tmp/qyxtest-" + tag + "-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-    mkdir(dir.c_str(), 0700);
-    return dir;
+        dir = "/tmp/qyxtest-" + tag + "-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+        if (mkdir(dir.c_str(), 0700) == 0)
+            break;
 #endif
+    }
+    return dir;
 }
 
 int RunCommand(const std::string& command)
