@@ -59,6 +59,15 @@ Stream* ReadStream(const std::vector<uint8_t>& bytes)
     return stream;
 }
 
+// Objects nested ten deeper than a read may go, with ids from 100.
+std::vector<uint8_t> DeepNesting()
+{
+    Bytes bytes;
+    for (int i = 0; i < Stream::MAX_READ_DEPTH + 10; ++i)
+        bytes.I32(100 + i).Text("Qyx.TestLinkObject").Text("n").I32(0).I32(0);
+    return bytes.data;
+}
+
 bool HasLineStartingWith(const QyxTest::ScopedLogCapture& log, const std::string& prefix)
 {
     for (const QyxTest::LogLine& line : log.Lines())
@@ -273,10 +282,7 @@ TEST_F(StreamTest, FailedGraphIsReleasedAndNothingHandedOut)
 
 TEST_F(StreamTest, DeepNestingIsRefused)
 {
-    Bytes bytes;
-    for (int i = 0; i < Stream::MAX_READ_DEPTH + 10; ++i)
-        bytes.I32(100 + i).Text("Qyx.TestLinkObject").Text("n").I32(0).I32(0);
-    std::unique_ptr<Stream> stream(ReadStream(bytes.data));
+    std::unique_ptr<Stream> stream(ReadStream(DeepNesting()));
     QyxTest::ScopedLogCapture log;
     Object* out = nullptr;
     EXPECT_NE(stream->ReadObject(out), 0);
@@ -388,10 +394,7 @@ TEST_F(StreamTest, TransfersAFileRefusesFailWithTheRefusal)
 
 TEST_F(StreamTest, DeepNestingNamesTheLinkItRefuses)
 {
-    Bytes bytes;
-    for (int i = 0; i < Stream::MAX_READ_DEPTH + 10; ++i)
-        bytes.I32(100 + i).Text("Qyx.TestLinkObject").Text("n").I32(0).I32(0);
-    std::unique_ptr<Stream> stream(ReadStream(bytes.data));
+    std::unique_ptr<Stream> stream(ReadStream(DeepNesting()));
     QyxTest::ScopedLogCapture log;
     Object* out = nullptr;
     EXPECT_NE(stream->ReadObject(out), 0);

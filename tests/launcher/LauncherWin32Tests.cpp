@@ -227,6 +227,20 @@ protected:
         return Kestrin::Launcher(platform).Run(("\"C:\\Program Files\\Halvex\\kestrin.scr\" " + arguments).c_str(), arguments);
     }
 
+    // Manager 1 installed with update 2 waiting, run while the manager is held open without
+    // write sharing: the copy cannot replace it, but it still starts.
+    void RunWithTheUpdateStuck(const std::string& arguments, int32_t& result)
+    {
+        InstallManager(1);
+        PutUpdate(2);
+        WriteSettings("1");
+        HANDLE held =
+            CreateFileA(paths.manager.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, held);
+        result = Run(arguments);
+        CloseHandle(held);
+    }
+
     // The started manager's record: version, then its command line.
     std::string StartedRecord(const std::string& arguments, const char* version) const
     {
@@ -339,14 +353,8 @@ TEST_F(LauncherWin32Test, UpdateThatIsAFolderIsLeftAlone)
 
 TEST_F(LauncherWin32Test, CopyThatKeepsFailingShowsTheMessageAndStartsTheOldManager)
 {
-    InstallManager(1);
-    PutUpdate(2);
-    WriteSettings("1");
-    // Held open without write sharing: the copy cannot replace it, but it still starts.
-    HANDLE held = CreateFileA(paths.manager.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, held);
-    const int32_t result = Run("/c");
-    CloseHandle(held);
+    int32_t result = -1;
+    ASSERT_NO_FATAL_FAILURE(RunWithTheUpdateStuck("/c", result));
 
     EXPECT_EQ(0, result);
     // One try: the settings window does not wait on a copy that failed before.
@@ -364,13 +372,8 @@ TEST_F(LauncherWin32Test, CopyThatKeepsFailingShowsTheMessageAndStartsTheOldMana
 
 TEST_F(LauncherWin32Test, APreviewWithAStuckUpdateNeitherWaitsNorAsks)
 {
-    InstallManager(1);
-    PutUpdate(2);
-    WriteSettings("1");
-    HANDLE held = CreateFileA(paths.manager.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, held);
-    const int32_t result = Run("/p 1234");
-    CloseHandle(held);
+    int32_t result = -1;
+    ASSERT_NO_FATAL_FAILURE(RunWithTheUpdateStuck("/p 1234", result));
 
     EXPECT_EQ(0, result);
     EXPECT_TRUE(platform.pauses.empty());

@@ -48,6 +48,22 @@ protected:
     Pointer<Texture> lightmap;
 };
 
+// The effect record up to its second texture.
+Record WallRecord()
+{
+    Record record;
+    record.Text("wall").I32(0).DefaultGeometryEffect().Color(1, 1, 1, 1);
+    return record;
+}
+
+// kind 0 is the lightmap effect, 1 the normal-map one.
+Pointer<TextureEffect> NewTwoTextureEffect(int kind)
+{
+    if (kind == 0)
+        return new LightmapTextureEffect;
+    return new NormalmapTextureEffect;
+}
+
 const char* PassKind(Pass* pass)
 {
     return dynamic_cast<LightmapTextureEffectShaderPass*>(pass)  ? "lightmap shader"
@@ -294,15 +310,10 @@ TEST_F(LightmapTextureEffectTest, DamagedRecordsFailWithTheirMessages)
     {
         for (const Case& c : cases)
         {
-            Record record;
-            record.Text("wall").I32(0).DefaultGeometryEffect().Color(1, 1, 1, 1);
+            Record record = WallRecord();
             record.data.insert(record.data.end(), c.tail.begin(), c.tail.end());
             std::unique_ptr<Stream> in = QyxTest::ReadStream(record.data);
-            Pointer<TextureEffect> fx;
-            if (kind == 0)
-                fx = new LightmapTextureEffect;
-            else
-                fx = new NormalmapTextureEffect;
+            Pointer<TextureEffect> fx = NewTwoTextureEffect(kind);
             QyxTest::ScopedLogCapture log;
             EXPECT_EQ(fx->Load(*in), 1) << c.message;
             EXPECT_TRUE(QyxTest::LoggedError(log, c.message)) << kind << " " << c.message;
@@ -314,15 +325,10 @@ TEST_F(LightmapTextureEffectTest, ASecondTextureOfTheWrongClassLoadsAsNullWithAW
 {
     for (int kind = 0; kind < 2; ++kind)
     {
-        Record record;
-        record.Text("wall").I32(0).DefaultGeometryEffect().Color(1, 1, 1, 1);
+        Record record = WallRecord();
         record.I32(-1).I32(0).I32(500).Text("Qyx.Vector3Buffer").Text("v").I32(0).I32(0).I32(1);
         std::unique_ptr<Stream> in = QyxTest::ReadStream(record.data);
-        Pointer<TextureEffect> fx;
-        if (kind == 0)
-            fx = new LightmapTextureEffect;
-        else
-            fx = new NormalmapTextureEffect;
+        Pointer<TextureEffect> fx = NewTwoTextureEffect(kind);
         QyxTest::ScopedLogCapture log;
         EXPECT_EQ(fx->Load(*in), 0) << kind;
         EXPECT_EQ(in->GetState(), 0) << kind;

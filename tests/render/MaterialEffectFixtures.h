@@ -93,6 +93,16 @@ inline bool LoggedError(ScopedLogCapture& log, const std::string& prefix)
     return false;
 }
 
+// A record whose read fails and logs an error starting with the message.
+inline void ExpectRefused(const std::vector<uint8_t>& bytes, const char* message)
+{
+    ScopedLogCapture log;
+    std::unique_ptr<Qyx::Stream> in = ReadStream(bytes);
+    Qyx::Object* object = nullptr;
+    EXPECT_NE(in->ReadObject(object), 0);
+    EXPECT_TRUE(LoggedError(log, message)) << message;
+}
+
 // The four registers of a constant upload at a first register, or empty.
 inline std::vector<float> ConstantAt(const RecordingRenderer& renderer, int32_t first)
 {

@@ -293,11 +293,7 @@ TEST_F(ReflectiveWaterTest, AFailedRecordNamesTheFieldThatFailed)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        QyxTest::ScopedLogCapture log;
-        std::unique_ptr<Stream> in = QyxTest::ReadStream(c.bytes.data);
-        Object* object = nullptr;
-        EXPECT_NE(in->ReadObject(object), 0);
-        EXPECT_TRUE(QyxTest::LoggedError(log, c.message));
+        QyxTest::ExpectRefused(c.bytes.data, c.message);
     }
 
     // A complete record with no reflection texture loads, and the effect then has none.

@@ -11,6 +11,7 @@
 #include "saver/InterfacePicture.h"
 #include "saver/ScreensaverProcedures.h"
 #include "tests/saver/DialogDriver.h"
+#include "tests/saver/InterfaceArchiveTest.h"
 #include "tests/saver/TestScreensaver.h"
 
 using namespace Qyx;
@@ -49,30 +50,7 @@ INT_PTR RunAbout(std::function<void(HWND)> script)
     return DialogDriver::Run(DIALOG_ABOUT, nullptr, &AboutDialogProc, &About, std::move(script));
 }
 
-// The engine as the preview and configuration modes start it, with the interface archive.
-class PictureTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(EngineInitialize(), 0);
-        const char* const codecs[] = {"BMPImageCodec", "RAR2FileCodec"};
-        for (const char* codec : codecs)
-            ModuleManager::LoadModule(String(codec), nullptr);
-        for (const char* codec : codecs)
-            CodecManager::LoadCodec(String(codec), nullptr);
-        ASSERT_EQ(FileManager::AttachResourceArchive(RESOURCE_CUSTOM_DATA, String("CustomData.rar2"), String()), 0);
-    }
-    void TearDown() override { EngineTerminate(); }
-};
-
-COLORREF PixelOf(HWND window, int x, int y)
-{
-    HDC dc = GetDC(window);
-    COLORREF colour = GetPixel(dc, x, y);
-    ReleaseDC(window, dc);
-    return colour;
-}
+using PictureTest = QyxTest::InterfaceArchiveTest;
 
 }
 

@@ -8,6 +8,7 @@
 #include "core/FileManager.h"
 #include "core/ModuleManager.h"
 #include "saver/ScreensaverApplication.h"
+#include "tests/saver/InterfaceArchiveTest.h"
 #include "tests/saver/TestScreensaver.h"
 
 using namespace Qyx;
@@ -156,22 +157,7 @@ TEST(PreviewLoop, SystemCommandsEndTheRunButAScreenSaveIsSwallowed)
 namespace
 {
 
-// The engine as the preview mode starts it, with the interface archive.
-class PreviewPictureTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(EngineInitialize(), 0);
-        const char* const codecs[] = {"BMPImageCodec", "RAR2FileCodec"};
-        for (const char* codec : codecs)
-            ModuleManager::LoadModule(String(codec), nullptr);
-        for (const char* codec : codecs)
-            CodecManager::LoadCodec(String(codec), nullptr);
-        ASSERT_EQ(FileManager::AttachResourceArchive(RESOURCE_CUSTOM_DATA, String("CustomData.rar2"), String()), 0);
-    }
-    void TearDown() override { EngineTerminate(); }
-};
+using PreviewPictureTest = QyxTest::InterfaceArchiveTest;
 
 }
 

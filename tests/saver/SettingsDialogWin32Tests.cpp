@@ -15,6 +15,7 @@
 #include "saver/ScreensaverProcedures.h"
 #include "saver/SettingsDialog.h"
 #include "tests/saver/DialogDriver.h"
+#include "tests/saver/InterfaceArchiveTest.h"
 #include "tests/saver/TestScreensaver.h"
 #include "tests/support/RecordingRenderer.h"
 #include "tests/support/TestSupport.h"
@@ -37,6 +38,17 @@ VideoMode Mode(int32_t width, int32_t height, bool fullScreen, int32_t colorBits
     mode.colorBits = colorBits;
     mode.depthBits = depthBits;
     return mode;
+}
+
+// The settings dialog of the given application, found once its window is shown.
+INT_PTR RunSettings(ScreensaverApplication* application, std::function<void(HWND)> script)
+{
+    return DialogDriver::Run(DIALOG_SETTINGS, nullptr, &SettingsDialogProc,
+                             [application] {
+                                 HWND dialog = static_cast<HWND>(application->previewWindow);
+                                 return dialog && IsWindowVisible(dialog) ? dialog : nullptr;
+                             },
+                             std::move(script));
 }
 
 bool Checked(HWND dialog, int id)
@@ -139,16 +151,7 @@ protected:
         RegDeleteKeyA(HKEY_CURRENT_USER, TestKeyPath);
     }
 
-    INT_PTR Run(std::function<void(HWND)> script)
-    {
-        TestScreensaver* application = saver;
-        return DialogDriver::Run(DIALOG_SETTINGS, nullptr, &SettingsDialogProc,
-                                 [application] {
-                                     HWND dialog = static_cast<HWND>(application->previewWindow);
-                                     return dialog && IsWindowVisible(dialog) ? dialog : nullptr;
-                                 },
-                                 std::move(script));
-    }
+    INT_PTR Run(std::function<void(HWND)> script) { return RunSettings(saver, std::move(script)); }
 
     Pointer<QyxTest::RecordingRenderer> renderer;
     Pointer<TestScreensaver> saver;
@@ -553,18 +556,12 @@ TEST(SettingsDialogItems, ADialogThatCannotBeMadeIsAFailedRun)
 
 // The shipped screensaver's hook, on the engine as the configuration mode starts it: the
 // interface archive attached, so that its picture is found.
-class SceneSettingsDialogTest : public testing::Test
+class SceneSettingsDialogTest : public QyxTest::InterfaceArchiveTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(EngineInitialize(), 0);
-        const char* const codecs[] = {"BMPImageCodec", "RAR2FileCodec"};
-        for (const char* codec : codecs)
-            ModuleManager::LoadModule(String(codec), nullptr);
-        for (const char* codec : codecs)
-            CodecManager::LoadCodec(String(codec), nullptr);
-        ASSERT_EQ(FileManager::AttachResourceArchive(RESOURCE_CUSTOM_DATA, String("CustomData.rar2"), String()), 0);
+        ASSERT_NO_FATAL_FAILURE(InterfaceArchiveTest::SetUp());
         renderer = new QyxTest::RecordingRenderer();
         renderer->AddMode(Mode(1024, 768, true, 32, 24));
         renderer->SetDesktopMode(0);
@@ -579,31 +576,14 @@ protected:
         saver = nullptr;
         GlobalRenderer = nullptr;
         renderer = nullptr;
-        EngineTerminate();
+        InterfaceArchiveTest::TearDown();
     }
 
-    INT_PTR Run(std::function<void(HWND)> script)
-    {
-        SceneScreensaver* application = saver;
-        return DialogDriver::Run(DIALOG_SETTINGS, nullptr, &SettingsDialogProc,
-                                 [application] {
-                                     HWND dialog = static_cast<HWND>(application->previewWindow);
-                                     return dialog && IsWindowVisible(dialog) ? dialog : nullptr;
-                                 },
-                                 std::move(script));
-    }
+    INT_PTR Run(std::function<void(HWND)> script) { return RunSettings(saver, std::move(script)); }
 
     Pointer<QyxTest::RecordingRenderer> renderer;
     Pointer<SceneScreensaver> saver;
 };
-
-COLORREF PixelOf(HWND window, int x, int y)
-{
-    HDC dc = GetDC(window);
-    COLORREF colour = GetPixel(dc, x, y);
-    ReleaseDC(window, dc);
-    return colour;
-}
 
 TEST_F(SceneSettingsDialogTest, TheHookAnswersTrueOnlyToTheInitialisation)
 {

@@ -26,6 +26,19 @@ const uint32_t BLUE_ARGB = 0xFF0000FFu;
 
 using Draw = DeviceTest;
 
+// Binds the cube to stage 0 three times and unbinds it: the errors logged that name it.
+int ErrorsOverThreeBinds(WindowedRenderer* renderer, CubeTexture* cube, const char* name)
+{
+    ScopedLogCapture log;
+    for (int bind = 0; bind < 3; ++bind)
+        renderer->SetTexture(cube, 0);
+    renderer->SetTexture(nullptr, 0);
+    int errors = 0;
+    for (const LogLine& line : log.Lines())
+        errors += line.level == LOG_ERROR && line.text.find(name) != std::string::npos;
+    return errors;
+}
+
 TEST_F(Draw, VertexColoursReachThePixels)
 {
     // One triangle over the left half, red at the top, green at the bottom.
@@ -233,14 +246,7 @@ TEST_F(Draw, CubeImageOfFiveFacesIsRefusedOnce)
     Pointer<CubeTexture> cube = new CubeTexture(String("short"), image, 0);
     // A face short by the time the renderer reads it.
     image->SetDepth(5);
-    ScopedLogCapture log;
-    for (int bind = 0; bind < 3; ++bind)
-        renderer->SetTexture(cube, 0);
-    renderer->SetTexture(nullptr, 0);
-    int errors = 0;
-    for (const LogLine& line : log.Lines())
-        errors += line.level == LOG_ERROR && line.text.find("short") != std::string::npos;
-    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(ErrorsOverThreeBinds(renderer, cube, "short"), 1);
     EXPECT_FALSE(cube->IsDirty());
 }
 
@@ -263,14 +269,7 @@ TEST_F(Draw, CubeTextureOfAnotherImageIsRefusedOnce)
         SCOPED_TRACE(image->GetName().GetText());
         Pointer<CubeTexture> cube = new CubeTexture(String("odd"), image, 0);
         ASSERT_EQ(cube->GetImage(), image);
-        ScopedLogCapture log;
-        for (int bind = 0; bind < 3; ++bind)
-            renderer->SetTexture(cube, 0);
-        renderer->SetTexture(nullptr, 0);
-        int errors = 0;
-        for (const LogLine& line : log.Lines())
-            errors += line.level == LOG_ERROR && line.text.find("odd") != std::string::npos;
-        EXPECT_EQ(errors, 1);
+        EXPECT_EQ(ErrorsOverThreeBinds(renderer, cube, "odd"), 1);
         EXPECT_FALSE(cube->IsDirty());
     }
 }
