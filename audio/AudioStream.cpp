@@ -189,6 +189,22 @@ void AudioStream::Mix(float* mix, uint32_t frames, uint32_t outputRate, float ga
     const bool gliding = leftStep != 0.0f || rightStep != 0.0f;
     m_left = targetLeft;
     m_right = targetRight;
+    // One output frame at the gain of its place in the buffer.
+    auto add = [&](uint32_t i, float l, float r)
+    {
+        if (gliding)
+        {
+            l *= left + leftStep * static_cast<float>(i + 1);
+            r *= right + rightStep * static_cast<float>(i + 1);
+        }
+        else
+        {
+            l *= left;
+            r *= right;
+        }
+        mix[2 * i] += l;
+        mix[2 * i + 1] += r;
+    };
 
     uint32_t i = 0;
     while (i < frames && m_playing)
@@ -207,18 +223,7 @@ void AudioStream::Mix(float* mix, uint32_t frames, uint32_t outputRate, float ga
                 float t = static_cast<float>(fraction);
                 float l = a[0] + (a[2] - a[0]) * t;
                 float r = a[1] + (a[3] - a[1]) * t;
-                if (gliding)
-                {
-                    l *= left + leftStep * static_cast<float>(i + 1);
-                    r *= right + rightStep * static_cast<float>(i + 1);
-                }
-                else
-                {
-                    l *= left;
-                    r *= right;
-                }
-                mix[2 * i] += l;
-                mix[2 * i + 1] += r;
+                add(i, l, r);
                 fraction += step;
                 int64_t whole = static_cast<int64_t>(fraction);
                 frame += whole;
@@ -242,18 +247,7 @@ void AudioStream::Mix(float* mix, uint32_t frames, uint32_t outputRate, float ga
             l += (b[0] - l) * t;
             r += (b[1] - r) * t;
         }
-        if (gliding)
-        {
-            l *= left + leftStep * static_cast<float>(i + 1);
-            r *= right + rightStep * static_cast<float>(i + 1);
-        }
-        else
-        {
-            l *= left;
-            r *= right;
-        }
-        mix[2 * i] += l;
-        mix[2 * i + 1] += r;
+        add(i, l, r);
         ++i;
 
         double position = m_fraction + step;

@@ -27,6 +27,7 @@ bash scripts/install-deps.sh
 bash scripts/build-thirdparty.sh
 
 source scripts/wine-env.sh
+source scripts/end-saver.sh
 trap qyx_wine_stop EXIT
 # The build runs its tools under Wine, so the harness stands before it.
 qyx_wine_start
@@ -50,15 +51,6 @@ if [ $docs = 1 ]; then
   echo "README picture: docs/screenshot.png"
 fi
 # Any key ends the screensaver.
-xdotool key space || true
-for _ in $(seq 1 50); do
-  kill -0 "$saver" 2>/dev/null || break
-  sleep 0.2
-done
-if kill -0 "$saver" 2>/dev/null; then
-  echo "The screensaver did not end on the key press; stopping it"
-  kill "$saver" 2>/dev/null || true
-fi
-wait "$saver" 2>/dev/null || true
+qyx_end_saver "$saver" || true
 log=$(find "$WINEPREFIX/drive_c/users" -name QyxLog.txt -print -quit 2>/dev/null || true)
 [ -n "$log" ] && echo "Log: $log"

@@ -47,6 +47,7 @@
 #include "scene/Vector4Buffer.h"
 #include "tools/qyxscene/MediaPictures.h"
 #include "tools/qyxscene/MeshMaker.h"
+#include "tools/qyxscene/Random.h"
 
 using namespace Qyx;
 
@@ -57,18 +58,6 @@ namespace
 {
 
 const float PI = 3.14159265f;
-
-struct Random
-{
-    explicit Random(uint32_t seed) : state(seed) {}
-    float Next()
-    {
-        state = state * 1664525u + 1013904223u;
-        return static_cast<float>(state >> 8) / 16777216.0f;
-    }
-    float Range(float lo, float hi) { return lo + (hi - lo) * Next(); }
-    uint32_t state;
-};
 
 float Smooth(float e0, float e1, float x)
 {
@@ -133,6 +122,19 @@ bool NearPath(const Vector3& p, const std::vector<Vector3>& points, float reach)
             return true;
     }
     return false;
+}
+
+// The controller plays its one animation across its whole track, a track taking period seconds.
+void PlayWhole(AnimationController* controller, Animation* animation, int32_t mode, double period)
+{
+    controller->AppendAnimation(animation);
+    AnimationFrame frame;
+    frame.animation = animation;
+    frame.start = 0.0;
+    frame.end = 1.0;
+    frame.mode = mode;
+    controller->AppendFrame(frame);
+    controller->TrackPeriod = period;
 }
 
 Transform Place(const Vector3& at, const Quaternion& rotation = Quaternion(), float scale = 1.0f)
@@ -302,14 +304,7 @@ NodeAnimationController* Builder::PathController(const std::string& name, const 
         animation->AppendKey(key);
     }
     NodeAnimationController* controller = new NodeAnimationController(String((name + " path").c_str()));
-    controller->AppendAnimation(animation);
-    AnimationFrame frame;
-    frame.animation = animation;
-    frame.start = 0.0;
-    frame.end = 1.0;
-    frame.mode = mode;
-    controller->AppendFrame(frame);
-    controller->TrackPeriod = period;
+    PlayWhole(controller, animation, mode, period);
     return controller;
 }
 
@@ -878,14 +873,7 @@ void Builder::AddBird()
             flap->AppendKey(key);
         }
         NodeAnimationController* bone = new NodeAnimationController(String("flap"));
-        bone->AppendAnimation(flap);
-        AnimationFrame frame;
-        frame.animation = flap;
-        frame.start = 0.0;
-        frame.end = 1.0;
-        frame.mode = ANIMATION_FRAME_LOOP;
-        bone->AppendFrame(frame);
-        bone->TrackPeriod = 1.1;
+        PlayWhole(bone, flap, ANIMATION_FRAME_LOOP, 1.1);
         bone->SetActive(false);
         track.node->AttachController(bone);
         skeleton->AppendBoneController(bone);
@@ -947,14 +935,7 @@ void Builder::AddSounds()
         cue->AppendKey(key);
     }
     SoundNodeAnimationController* cues = new SoundNodeAnimationController(String("calls"));
-    cues->AppendAnimation(cue);
-    AnimationFrame frame;
-    frame.animation = cue;
-    frame.start = 0.0;
-    frame.end = 1.0;
-    frame.mode = ANIMATION_FRAME_LOOP;
-    cues->AppendFrame(frame);
-    cues->TrackPeriod = 30.0;
+    PlayWhole(cues, cue, ANIMATION_FRAME_LOOP, 30.0);
     call->AttachController(cues);
     m_bird->AttachChild(call);
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "codecs/JpegLibrary.h"
+#include "tools/qyxscene/Random.h"
 
 namespace QyxMedia
 {
@@ -37,18 +38,6 @@ uint32_t Hash(uint32_t x, uint32_t y, uint32_t seed)
     h = (h ^ (h >> 13)) * 1274126177u;
     return h ^ (h >> 16);
 }
-
-// The builder's own generator: the same pictures on every machine.
-struct Random
-{
-    explicit Random(uint32_t seed) : state(seed) {}
-    float Next()
-    {
-        state = state * 1664525u + 1013904223u;
-        return static_cast<float>(state >> 8) / 16777216.0f;
-    }
-    uint32_t state;
-};
 
 }
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "tools/qyxscene/Random.h"
+
 namespace QyxMedia
 {
 
@@ -11,18 +13,6 @@ namespace
 {
 
 const float PI = 3.14159265f;
-
-struct Random
-{
-    explicit Random(uint32_t seed) : state(seed) {}
-    float Next()
-    {
-        state = state * 1664525u + 1013904223u;
-        return static_cast<float>(state >> 8) / 16777216.0f;
-    }
-    float Signed() { return Next() * 2.0f - 1.0f; }
-    uint32_t state;
-};
 
 void PutLe(std::vector<uint8_t>& out, uint32_t value, int bytes)
 {
