@@ -78,18 +78,7 @@ public:
     template <typename T>
     int ReadObjectOf(T*& out)
     {
-        Object* object = nullptr;
-        out = nullptr;
-        int result = ReadObject(object);
-        if (result != 0)
-            return result;
-        if (object && !IsObjectOfType(object, T::TYPE))
-        {
-            Refuse(object);
-            return 1;
-        }
-        out = static_cast<T*>(object);
-        return 0;
+        return ReadLinkOf(out, false);
     }
 
     // Reads a link whose user checks the class anyway (a buffer, a texture): an object of
@@ -97,18 +86,7 @@ public:
     template <typename T>
     int ReadObjectOrNull(T*& out)
     {
-        Object* object = nullptr;
-        out = nullptr;
-        int result = ReadObject(object);
-        if (result != 0)
-            return result;
-        if (object && !IsObjectOfType(object, T::TYPE))
-        {
-            Ignore(object, T::TYPE);
-            return 0;
-        }
-        out = static_cast<T*>(object);
-        return 0;
+        return ReadLinkOf(out, true);
     }
 
     int GetState() const { return m_state; }
@@ -165,6 +143,30 @@ protected:
     int32_t m_state;
 
 private:
+    // A link of class T; one of another class refuses the read, or with wrongClassAsNull
+    // loads as null with a WARNING.
+    template <typename T>
+    int ReadLinkOf(T*& out, bool wrongClassAsNull)
+    {
+        Object* object = nullptr;
+        out = nullptr;
+        int result = ReadObject(object);
+        if (result != 0)
+            return result;
+        if (object && !IsObjectOfType(object, T::TYPE))
+        {
+            if (!wrongClassAsNull)
+            {
+                Refuse(object);
+                return 1;
+            }
+            Ignore(object, T::TYPE);
+            return 0;
+        }
+        out = static_cast<T*>(object);
+        return 0;
+    }
+
     Stream(const Stream&) = delete;
     Stream& operator=(const Stream&) = delete;
 
