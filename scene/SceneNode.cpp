@@ -19,7 +19,8 @@ SceneNode::SceneNode(const String& name, int32_t slotCount, int32_t growthStep)
     ResetChildren(slotCount > 0 ? slotCount : 0, growthStep);
 }
 
-SceneNode::~SceneNode()
+// No effect or child keeps pointing back here once they are let go.
+void SceneNode::ReleaseEffectsAndChildren()
 {
     while (m_effects)
     {
@@ -30,6 +31,11 @@ SceneNode::~SceneNode()
         delete entry;
     }
     ReleaseAllChildren();
+}
+
+SceneNode::~SceneNode()
+{
+    ReleaseEffectsAndChildren();
     delete m_children;
 }
 
@@ -415,16 +421,7 @@ void SceneNode::VisitLinks(LinkVisitor& visitor)
         visitor.Visit((*m_children)[i].Get());
     if (!visitor.IsDropping())
         return;
-    // As the destructor lets them go: no effect or child keeps pointing back here.
-    while (m_effects)
-    {
-        EffectEntry* entry = m_effects;
-        m_effects = entry->next;
-        if (entry->effect->GetOwner() == this)
-            entry->effect->SetOwner(nullptr);
-        delete entry;
-    }
-    ReleaseAllChildren();
+    ReleaseEffectsAndChildren();
 }
 
 }

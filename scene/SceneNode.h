@@ -66,6 +66,8 @@ private:
     void TakeChild(int32_t index, Node* child);
     void ReleaseChild(int32_t index);
     void ReleaseAllChildren();
+    // Lets every effect and child go, as the destructor and a dropping graph walk do.
+    void ReleaseEffectsAndChildren();
 
     Array<Pointer<Node>>* m_children;
     EffectEntry* m_effects;
