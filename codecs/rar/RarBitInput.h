@@ -21,7 +21,9 @@ public:
     {
         // Bits a refill guarantees: one whole match (symbol, length bits, distance symbol
         // and distance bits: 15 + 5 + 15 + 16) fits.
-        RefillBits = 56
+        RefillBits = 56,
+        // A refill reads eight bytes and moves on by at most seven.
+        FastBytes = 16
     };
 
     RarBitInput()
@@ -43,15 +45,26 @@ public:
     inline void Refill()
     {
         if (m_readTop - m_bytePosition >= 8)
-        {
-            uint64_t word;
-            std::memcpy(&word, m_data + m_bytePosition, 8);
-            m_bitBuffer |= BigEndian(word) >> m_bitCount;
-            m_bytePosition += (63 - m_bitCount) >> 3;
-            m_bitCount |= 56;
-            return;
-        }
-        RefillEnd();
+            RefillFast();
+        else
+            RefillEnd();
+    }
+
+    // True while at least FastBytes bytes of packed data have not entered the buffer: two
+    // RefillFast calls may follow, and no bit taken can lie past the end.
+    inline bool Plenty() const
+    {
+        return m_readTop - m_bytePosition >= FastBytes;
+    }
+
+    // Refill for when Plenty() held before at most one other refill.
+    inline void RefillFast()
+    {
+        uint64_t word;
+        std::memcpy(&word, m_data + m_bytePosition, 8);
+        m_bitBuffer |= BigEndian(word) >> m_bitCount;
+        m_bytePosition += (63 - m_bitCount) >> 3;
+        m_bitCount |= 56;
     }
 
     inline uint32_t Peek16() const

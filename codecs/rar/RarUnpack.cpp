@@ -47,6 +47,20 @@ struct RarExtraBits
 };
 constexpr RarExtraBits s_extraBits;
 
+inline void Copy8(uint8_t* to, const uint8_t* from)
+{
+    uint64_t word;
+    std::memcpy(&word, from, 8);
+    std::memcpy(to, &word, 8);
+}
+
+inline void Copy16(uint8_t* to, const uint8_t* from)
+{
+    uint8_t chunk[16];
+    std::memcpy(chunk, from, 16);
+    std::memcpy(to, chunk, 16);
+}
+
 // Takes a decoded code and the extra bits after it in one step; the extra bits' value.
 inline uint32_t TakeCode(RarBitInput& input, uint32_t entry)
 {
@@ -63,6 +77,55 @@ inline uint32_t DecodeSymbol(RarBitInput& input, const RarDecodeTable& table)
     uint32_t symbol = table.Decode(input.Peek16(), length);
     input.Skip(length);
     return symbol;
+}
+
+// Copies a match whose source lies inside the output, with room for 31 bytes past it (the
+// fast loop's margin): most matches take one step of the loop.
+inline void CopyMatchFast(uint8_t* to, uint32_t length, uint32_t distance)
+{
+    const uint8_t* from = to - distance;
+    uint8_t* end = to + length;
+    if (distance >= 16)
+    {
+        do
+        {
+            Copy16(to, from);
+            Copy16(to + 16, from + 16);
+            to += 32;
+            from += 32;
+        } while (to < end);
+    }
+    else if (distance >= 8)
+    {
+        do
+        {
+            Copy8(to, from);
+            Copy8(to + 8, from + 8);
+            to += 16;
+            from += 16;
+        } while (to < end);
+    }
+    else if (distance == 1)
+    {
+        uint64_t run = static_cast<uint64_t>(*from) * 0x0101010101010101ull;
+        do
+        {
+            std::memcpy(to, &run, 8);
+            std::memcpy(to + 8, &run, 8);
+            to += 16;
+        } while (to < end);
+    }
+    else
+    {
+        // A short repeating pattern: each word copy gets its first distance bytes right, the
+        // rest is written again by the next one.
+        do
+        {
+            Copy8(to, from);
+            to += distance;
+            from += distance;
+        } while (to < end);
+    }
 }
 
 // Copies a match whose source lies inside the output. Word copies may write up to fifteen
@@ -151,11 +214,7 @@ void RarUnpack::Reset()
     m_unpackedSize = 0;
     m_unpackPos = 0;
     m_total = 0;
-    for (int32_t i = 0; i < 4; ++i)
-        m_lastDistances[i] = 0;
-    m_ringCounter = 0;
-    m_lastDistance = 0;
-    m_lastLength = 0;
+    m_match = MatchState();
     std::memset(m_oldLengths, 0, sizeof(m_oldLengths));
     m_audioBlock = false;
     m_channels = 1;
@@ -265,122 +324,169 @@ void RarUnpack::CopyFromWindow(uint32_t length, uint32_t distance)
     }
 }
 
+// Inlined into both loops: a call would put the bit buffer and the match state in memory.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline bool RarUnpack::ReadMatch(RarBitInput& input, uint32_t entry, MatchState& state, uint32_t& length,
+                          uint32_t& distance) const
+{
+    uint32_t symbol = entry >> RarDecodeTable::SymbolShift;
+    if (symbol >= 270)
+    {
+        length = s_fixed.lengthBase[symbol - 270] + 3 + TakeCode(input, entry);
+        entry = m_distance.Entry(input.Peek16());
+        distance = s_fixed.distanceBase[entry >> RarDecodeTable::SymbolShift] + 1 + TakeCode(input, entry);
+        // Far matches are longer; added without branches, as distances come in any order.
+        length += static_cast<uint32_t>(distance >= 0x2000) + static_cast<uint32_t>(distance >= 0x40000);
+    }
+    else if (symbol == 269)
+    {
+        input.Skip(entry & 15);
+        return false;
+    }
+    else if (symbol >= 261)
+    {
+        distance = s_fixed.shortBase[symbol - 261] + 1 + TakeCode(input, entry);
+        length = 2;
+    }
+    else if (symbol == 256)
+    {
+        input.Skip(entry & 15);
+        length = state.lastLength;
+        distance = state.lastDistance;
+    }
+    else
+    {
+        input.Skip(entry & 15);
+        distance = state.lastDistances[(state.ringCounter - (symbol - 256)) & 3];
+        entry = m_repeat.Entry(input.Peek16());
+        length = s_fixed.lengthBase[entry >> RarDecodeTable::SymbolShift] + 2 + TakeCode(input, entry);
+        length += static_cast<uint32_t>(distance >= 0x101) + static_cast<uint32_t>(distance >= 0x2000)
+            + static_cast<uint32_t>(distance >= 0x40000);
+    }
+    state.lastDistances[state.ringCounter & 3] = distance;
+    ++state.ringCounter;
+    state.lastDistance = distance;
+    state.lastLength = length;
+    return true;
+}
+
 RarUnpack::DecodeResult RarUnpack::DecodeLz()
+{
+    // Most of a member lies far enough from the ends of its input and output that no symbol
+    // there needs their bounds checked; the last stretch goes through the checked loop.
+    DecodeResult result = DecodeLzRun<true>();
+    if (result == DecodeDone && m_unpackPos < m_unpackedSize)
+        result = DecodeLzRun<false>();
+    return result;
+}
+
+template <bool Fast>
+RarUnpack::DecodeResult RarUnpack::DecodeLzRun()
 {
     // The hot loop keeps the input and the positions in locals: every store into the output
     // may alias the members, which would make the compiler reload them each time.
     RarBitInput input = m_input;
     uint8_t* const out = m_output;
     const uint32_t size = m_unpackedSize;
+    // The fast loop stops where two literals, the longest match and a word copy's overrun
+    // might not fit any more.
+    const uint32_t end = !Fast ? size : (size > FastMargin ? size - FastMargin : 0);
     const uint64_t before = m_total;
     uint32_t pos = m_unpackPos;
-    uint32_t lastDistances[4] = {m_lastDistances[0], m_lastDistances[1], m_lastDistances[2], m_lastDistances[3]};
-    uint32_t ringCounter = m_ringCounter;
-    uint32_t lastDistance = m_lastDistance;
-    uint32_t lastLength = m_lastLength;
+    MatchState state = m_match;
     DecodeResult result = DecodeDone;
 
-    while (pos < size)
+    while (pos < end)
     {
-        input.Refill();
-        if (input.Overrun())
+        uint32_t entry;
+        if constexpr (Fast)
         {
-            result = DecodeFailed;
-            break;
-        }
-        uint32_t entry = m_main.Entry(input.Peek16());
-        if (entry < LiteralEnd)
-        {
-            // Literals come in runs: refilled only when the bits left might not hold the next
-            // symbol, and before a match when they might not hold all of it.
-            do
+            if (!input.Plenty())
+                break;
+            // 56 bits hold three literals, or two and the main code of a match; a match is
+            // refilled for its other codes.
+            input.RefillFast();
+            entry = m_main.Entry(input.Peek16());
+            if (entry < LiteralEnd)
             {
                 out[pos++] = static_cast<uint8_t>(entry >> RarDecodeTable::SymbolShift);
                 input.Skip(entry & 15);
-                if (pos >= size)
-                    break;
-                if (!input.Holds(CodeBits))
-                {
-                    input.Refill();
-                    if (input.Overrun())
-                        break;
-                }
                 entry = m_main.Entry(input.Peek16());
-            } while (entry < LiteralEnd);
-            if (pos >= size || input.Overrun())
-                continue;
-            if (!input.Holds(MatchBits))
-                input.Refill();
-        }
-
-        uint32_t symbol = entry >> RarDecodeTable::SymbolShift;
-        uint32_t length;
-        uint32_t distance;
-        if (symbol >= 270)
-        {
-            length = s_fixed.lengthBase[symbol - 270] + 3 + TakeCode(input, entry);
-            entry = m_distance.Entry(input.Peek16());
-            distance = s_fixed.distanceBase[entry >> RarDecodeTable::SymbolShift] + 1 + TakeCode(input, entry);
-            if (distance >= 0x2000)
-            {
-                ++length;
-                if (distance >= 0x40000)
-                    ++length;
+                if (entry < LiteralEnd)
+                {
+                    out[pos++] = static_cast<uint8_t>(entry >> RarDecodeTable::SymbolShift);
+                    input.Skip(entry & 15);
+                    entry = m_main.Entry(input.Peek16());
+                    if (entry < LiteralEnd)
+                    {
+                        out[pos++] = static_cast<uint8_t>(entry >> RarDecodeTable::SymbolShift);
+                        input.Skip(entry & 15);
+                        continue;
+                    }
+                }
+                input.RefillFast();
             }
-        }
-        else if (symbol == 269)
-        {
-            input.Skip(entry & 15);
-            result = DecodeTablesRead;
-            break;
-        }
-        else if (symbol >= 261)
-        {
-            distance = s_fixed.shortBase[symbol - 261] + 1 + TakeCode(input, entry);
-            length = 2;
-        }
-        else if (symbol == 256)
-        {
-            input.Skip(entry & 15);
-            length = lastLength;
-            distance = lastDistance;
         }
         else
         {
-            input.Skip(entry & 15);
-            distance = lastDistances[(ringCounter - (symbol - 256)) & 3];
-            entry = m_repeat.Entry(input.Peek16());
-            length = s_fixed.lengthBase[entry >> RarDecodeTable::SymbolShift] + 2 + TakeCode(input, entry);
-            if (distance >= 0x101)
+            input.Refill();
+            if (input.Overrun())
             {
-                ++length;
-                if (distance >= 0x2000)
+                result = DecodeFailed;
+                break;
+            }
+            entry = m_main.Entry(input.Peek16());
+            if (entry < LiteralEnd)
+            {
+                // Literals come in runs: refilled only when the bits left might not hold the
+                // next symbol, and before a match when they might not hold all of it.
+                do
                 {
-                    ++length;
-                    if (distance >= 0x40000)
-                        ++length;
-                }
+                    out[pos++] = static_cast<uint8_t>(entry >> RarDecodeTable::SymbolShift);
+                    input.Skip(entry & 15);
+                    if (pos >= size)
+                        break;
+                    if (!input.Holds(CodeBits))
+                    {
+                        input.Refill();
+                        if (input.Overrun())
+                            break;
+                    }
+                    entry = m_main.Entry(input.Peek16());
+                } while (entry < LiteralEnd);
+                if (pos >= size || input.Overrun())
+                    continue;
+                if (!input.Holds(MatchBits))
+                    input.Refill();
             }
         }
 
-        lastDistances[ringCounter & 3] = distance;
-        ++ringCounter;
-        lastDistance = distance;
-        lastLength = length;
+        uint32_t length;
+        uint32_t distance;
+        if (!ReadMatch(input, entry, state, length, distance))
+        {
+            result = DecodeTablesRead;
+            break;
+        }
         if (length == 0)
             continue;
 
         // A match may only reach back over bytes this dictionary really holds, and may not
-        // run past the member's size.
+        // run past the member's size (the fast loop's margin holds the longest).
         uint32_t room = size - pos;
-        if (distance == 0 || distance > before + pos || length > room)
+        if (distance == 0 || distance > before + pos || (!Fast && length > room))
         {
             result = DecodeFailed;
             break;
         }
         if (distance <= pos)
         {
-            CopyMatch(out + pos, length, distance, room);
+            if constexpr (Fast)
+                CopyMatchFast(out + pos, length, distance);
+            else
+                CopyMatch(out + pos, length, distance, room);
         }
         else
         {
@@ -391,11 +497,7 @@ RarUnpack::DecodeResult RarUnpack::DecodeLz()
     }
     m_input = input;
     m_unpackPos = pos;
-    for (int32_t i = 0; i < 4; ++i)
-        m_lastDistances[i] = lastDistances[i];
-    m_ringCounter = ringCounter;
-    m_lastDistance = lastDistance;
-    m_lastLength = lastLength;
+    m_match = state;
     return result;
 }
 

@@ -31,7 +31,9 @@ public:
         BitLengthCount = 19,
         AudioCount = 257,
         LzTableSize = MainCount + DistanceCount + RepeatCount,
-        MaxTableSize = AudioCount * 4
+        MaxTableSize = AudioCount * 4,
+        // Two literals, the longest match (260 bytes) and 31 bytes of a word copy's overrun.
+        FastMargin = 320
     };
 
     RarUnpack();
@@ -53,6 +55,15 @@ public:
                 bool keepWindow, uint8_t* output, uint32_t& produced);
 
 private:
+    // What the match symbols refer to: the last four distances and the last match.
+    struct MatchState
+    {
+        uint32_t lastDistances[4] = {0, 0, 0, 0};
+        uint32_t ringCounter = 0;
+        uint32_t lastDistance = 0;
+        uint32_t lastLength = 0;
+    };
+
     enum DecodeResult
     {
         DecodeDone,
@@ -61,6 +72,13 @@ private:
     };
 
     DecodeResult DecodeLz();
+    // One loop over the LZ symbols; the fast one stops FastMargin bytes short of the end of
+    // the output or where the packed data might run out.
+    template <bool Fast>
+    DecodeResult DecodeLzRun();
+    // The rest of a match after its main code (MatchBits in the buffer); false for the
+    // table marker.
+    bool ReadMatch(RarBitInput& input, uint32_t entry, MatchState& state, uint32_t& length, uint32_t& distance) const;
     DecodeResult DecodeAudio();
     bool ReadTables();
     // A match that reaches back past the start of the output into the window.
@@ -92,10 +110,7 @@ private:
     RarDecodeTable m_audio[4];
 
     // Match state.
-    uint32_t m_lastDistances[4];
-    uint32_t m_ringCounter;
-    uint32_t m_lastDistance;
-    uint32_t m_lastLength;
+    MatchState m_match;
 
     // Table state.
     uint8_t m_oldLengths[MaxTableSize];

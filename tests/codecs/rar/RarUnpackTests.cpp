@@ -62,6 +62,54 @@ TEST(RarUnpack, EverySymbolKindCopiesWhatItNames)
     ExpectDecodes("rarkinds", stream.Finish(), stream.Expected());
 }
 
+TEST(RarUnpack, EveryCopyShapeInsideALongMemberAndAtItsEnd)
+{
+    // Each distance below, around and above the word sizes with lengths from 2 to the
+    // longest, every symbol kind among them; run in the bulk of a member and again in its
+    // last few hundred bytes, where every copy must stop at the member's end.
+    RarStreamBuilder stream;
+    stream.PlainTables();
+    uint32_t seed = 99;
+    auto literals = [&](uint32_t count)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            seed = seed * 1103515245u + 12345u;
+            stream.Literal(static_cast<uint8_t>(seed >> 16));
+        }
+    };
+    auto shapes = [&]()
+    {
+        const uint32_t distances[] = {1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 100};
+        const uint32_t lengths[] = {3, 4, 7, 8, 9, 15, 16, 17, 31, 32, 33, 64, 258};
+        for (uint32_t distance : distances)
+        {
+            for (uint32_t length : lengths)
+            {
+                literals(3);
+                stream.Match(length, distance);
+            }
+            stream.Short(distance);
+            stream.Repeat(1, 40);
+            stream.LastMatch();
+        }
+    };
+    literals(400);
+    shapes();
+    literals(500);
+    Bytes bulk = stream.Expected();
+    // The end: short of the fast loop's reach, every shape once more and a last match
+    // that ends on the member's last byte.
+    literals(5);
+    stream.Match(3, 1);
+    stream.Repeat(1, 2);
+    stream.Match(258, 17);
+    stream.Match(37, 33);
+    stream.LastMatch();
+    ASSERT_GT(stream.Expected().size(), bulk.size() + 300);
+    ExpectDecodes("rarshapes", stream.Finish(), stream.Expected());
+}
+
 TEST(RarUnpack, FarDistancesLengthenTheirMatches)
 {
     // Past 0x2000 and 0x40000 a long match copies one and two more bytes than its length
@@ -151,6 +199,9 @@ TEST(RarUnpack, AMatchBeforeTheStartOfTheOutputIsCorrupt)
         {"short match at the start", [](RarStreamBuilder& s) { s.Short(1); }},
         {"repeat of a distance never sent", [](RarStreamBuilder& s) { s.Literal('a'); s.Literal('b'); s.Repeat(2, 3); }},
         {"far match in a short output", [](RarStreamBuilder& s) { for (int i = 0; i < 300; ++i) s.Literal('z'); s.Match(10, 0x40000); }},
+        // Deep inside a member, far from both ends of its data.
+        {"far match in a long output", [](RarStreamBuilder& s) { for (int i = 0; i < 5000; ++i) s.Literal(static_cast<uint8_t>(i)); s.Match(10, 5001); for (int i = 0; i < 5000; ++i) s.Literal('y'); }},
+        {"repeat of a distance never sent in a long output", [](RarStreamBuilder& s) { for (int i = 0; i < 5000; ++i) s.Literal('x'); s.Repeat(3, 20); for (int i = 0; i < 5000; ++i) s.Literal('y'); }},
     };
     for (const Case& c : cases)
     {
