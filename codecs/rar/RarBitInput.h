@@ -78,6 +78,12 @@ public:
         return static_cast<uint32_t>((m_bitBuffer >> 32) >> (32 - count));
     }
 
+    // The next count bits (1 to 63) as a number.
+    inline uint32_t Top(uint32_t count) const
+    {
+        return static_cast<uint32_t>(m_bitBuffer >> (64 - count));
+    }
+
     inline void Skip(uint32_t count)
     {
         m_bitBuffer <<= count;

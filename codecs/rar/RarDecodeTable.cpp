@@ -12,10 +12,11 @@ RarDecodeTable::RarDecodeTable()
     std::memset(m_start, 0, sizeof(m_start));
     std::memset(m_symbols, 0, sizeof(m_symbols));
     std::memset(m_extraBits, 0, sizeof(m_extraBits));
+    std::memset(m_bases, 0, sizeof(m_bases));
     std::memset(m_lookup, 0, sizeof(m_lookup));
 }
 
-bool RarDecodeTable::Build(const uint8_t* lengths, int32_t count, const uint8_t* extraBits)
+bool RarDecodeTable::Build(const uint8_t* lengths, int32_t count, const uint8_t* extraBits, const uint32_t* bases)
 {
     if (count < 0 || count > MaxSymbols)
         return false;
@@ -23,6 +24,10 @@ bool RarDecodeTable::Build(const uint8_t* lengths, int32_t count, const uint8_t*
         std::memcpy(m_extraBits, extraBits, static_cast<size_t>(count));
     else
         std::memset(m_extraBits, 0, sizeof(m_extraBits));
+    if (bases)
+        std::memcpy(m_bases, bases, static_cast<size_t>(count) * sizeof(uint32_t));
+    else
+        std::memset(m_bases, 0, sizeof(m_bases));
     uint32_t lengthCount[16];
     std::memset(lengthCount, 0, sizeof(lengthCount));
     for (int32_t i = 0; i < count; ++i)
@@ -63,10 +68,11 @@ bool RarDecodeTable::Build(const uint8_t* lengths, int32_t count, const uint8_t*
     for (uint32_t length = 1; length <= LookupBits; ++length)
     {
         uint32_t span = 1u << (LookupBits - length);
-        uint32_t* slot = m_lookup + (m_limit[length - 1] >> (16 - LookupBits));
+        uint32_t firstCode = m_limit[length - 1] >> (16 - length);
+        uint64_t* slot = m_lookup + (m_limit[length - 1] >> (16 - LookupBits));
         for (uint32_t i = 0; i < lengthCount[length]; ++i)
         {
-            uint32_t entry = MakeEntry(m_symbols[m_start[length] + i], length);
+            uint64_t entry = MakeEntry(m_symbols[m_start[length] + i], length, firstCode + i);
             for (uint32_t k = 0; k < span; ++k)
                 *slot++ = entry;
         }
@@ -74,12 +80,15 @@ bool RarDecodeTable::Build(const uint8_t* lengths, int32_t count, const uint8_t*
     return true;
 }
 
-uint32_t RarDecodeTable::MakeEntry(uint32_t symbol, uint32_t length) const
+uint64_t RarDecodeTable::MakeEntry(uint32_t symbol, uint32_t length, uint32_t code) const
 {
-    return (symbol << SymbolShift) | (static_cast<uint32_t>(m_extraBits[symbol]) << ExtraShift) | length;
+    uint32_t extra = m_extraBits[symbol];
+    // A symbol without a value (a literal, a marker) keeps a base of 0.
+    uint32_t base = m_bases[symbol] != 0 ? m_bases[symbol] - (code << extra) : 0;
+    return (static_cast<uint64_t>(base) << 32) | (symbol << SymbolShift) | (length + extra);
 }
 
-uint32_t RarDecodeTable::DecodeLong(uint32_t bits) const
+uint64_t RarDecodeTable::DecodeLong(uint32_t bits) const
 {
     bits &= 0xFFFE;
     uint32_t length = LookupBits + 1;
@@ -88,7 +97,8 @@ uint32_t RarDecodeTable::DecodeLong(uint32_t bits) const
     uint32_t index = ((bits - m_limit[length - 1]) >> (16 - length)) + m_start[length];
     if (index >= static_cast<uint32_t>(m_count))
         index = 0;
-    return MakeEntry(m_symbols[index], length);
+    // The code as it stands in the input (for a symbol taken as 0 that is not its own code).
+    return MakeEntry(m_symbols[index], length, bits >> (16 - length));
 }
 
 }

@@ -12,8 +12,10 @@ namespace Qyx
 // answers the short codes at once; the longer ones search the remaining limits.
 //
 // A decoded symbol comes as an entry that also says how many extra bits follow its code
-// (the bits of a length or a distance), so that the decoder can take code and extra bits in
-// one step.
+// (the bits of a length or a distance) and what the code and those bits stand for, so that
+// the decoder takes both in one step: the value is the top "taken" bits of the input as a
+// number plus the entry's value base (the symbol's base less its own code moved up past the
+// extra bits).
 class RarDecodeTable
 {
 public:
@@ -21,46 +23,61 @@ public:
     {
         MaxSymbols = 298,
         LookupBits = 10,
-        // An entry: (symbol << SymbolShift) | (extra bits << ExtraShift) | code length.
-        ExtraShift = 4,
-        SymbolShift = 9
+        // An entry: (value base << 32) | (symbol << SymbolShift) | bits taken (code + extra).
+        SymbolShift = 8,
+        TakenMask = 0xFF
     };
 
     RarDecodeTable();
 
     // Lengths are taken modulo 16, 0 being a symbol without a code; extraBits (or null for
-    // none) gives the extra bits of each symbol. False when the lengths claim more codes than
-    // 16 bits hold: such a table decodes nothing sound.
-    bool Build(const uint8_t* lengths, int32_t count, const uint8_t* extraBits = nullptr);
+    // none) gives the extra bits of each symbol and bases (or null) the value of each
+    // symbol's code with extra bits of 0. False when the lengths claim more codes than 16
+    // bits hold: such a table decodes nothing sound.
+    bool Build(const uint8_t* lengths, int32_t count, const uint8_t* extraBits = nullptr,
+               const uint32_t* bases = nullptr);
 
     // The entry of the symbol that the next 16 input bits start with.
-    inline uint32_t Entry(uint32_t bits) const
+    inline uint64_t Entry(uint32_t bits) const
     {
-        uint32_t entry = m_lookup[bits >> (16 - LookupBits)];
-        if (entry & 15)
+        uint64_t entry = m_lookup[bits >> (16 - LookupBits)];
+        if (entry & TakenMask)
             return entry;
         return DecodeLong(bits);
     }
 
-    // The symbol that the next 16 input bits start with; length = bits its code takes.
+    static inline uint32_t Symbol(uint64_t entry)
+    {
+        return static_cast<uint32_t>(entry) >> SymbolShift;
+    }
+
+    static inline uint32_t Taken(uint64_t entry)
+    {
+        return static_cast<uint32_t>(entry) & TakenMask;
+    }
+
+    // The symbol that the next 16 input bits start with; length = bits its code takes (for
+    // a table without extra bits).
     inline uint32_t Decode(uint32_t bits, uint32_t& length) const
     {
-        uint32_t entry = Entry(bits);
-        length = entry & 15;
-        return entry >> SymbolShift;
+        uint64_t entry = Entry(bits);
+        length = Taken(entry);
+        return Symbol(entry);
     }
 
 private:
-    uint32_t DecodeLong(uint32_t bits) const;
-    uint32_t MakeEntry(uint32_t symbol, uint32_t length) const;
+    uint64_t DecodeLong(uint32_t bits) const;
+    // code: the symbol's code as a number of length bits.
+    uint64_t MakeEntry(uint32_t symbol, uint32_t length, uint32_t code) const;
 
     int32_t m_count;
     uint32_t m_limit[16];
     uint32_t m_start[16];
     uint16_t m_symbols[MaxSymbols];
     uint8_t m_extraBits[MaxSymbols];
+    uint32_t m_bases[MaxSymbols];
     // Entries; a code length of 0 sends the decode to the limits.
-    uint32_t m_lookup[1 << LookupBits];
+    uint64_t m_lookup[1 << LookupBits];
 };
 
 }

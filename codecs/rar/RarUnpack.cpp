@@ -20,32 +20,44 @@ const uint32_t CodeBits = 15;
 const uint32_t MatchBits = CodeBits + 5 + CodeBits + 16;
 
 // A main-table entry below this is a literal byte.
-const uint32_t LiteralEnd = 256u << RarDecodeTable::SymbolShift;
+const uint64_t LiteralEnd = 256u << RarDecodeTable::SymbolShift;
 
-// The extra bits that follow each symbol's code: for the main code the short distances'
-// (261 to 268) and the lengths' (270 on), for the distance code the distances', for the
-// repeat-length code the lengths'.
-struct RarExtraBits
+// The extra bits that follow each symbol's code and the value its code stands for with
+// extra bits of 0: for the main code the short distances (261 to 268) and the lengths (270
+// on), for the distance code the distances, for the repeat-length code the lengths. Symbols
+// without a value keep 0.
+struct RarCodeValues
 {
-    uint8_t main[RarUnpack::MainCount];
-    uint8_t distance[RarUnpack::DistanceCount];
-    uint8_t repeat[RarUnpack::RepeatCount];
+    uint8_t mainBits[RarUnpack::MainCount];
+    uint8_t distanceBits[RarUnpack::DistanceCount];
+    uint8_t repeatBits[RarUnpack::RepeatCount];
+    uint32_t mainBase[RarUnpack::MainCount];
+    uint32_t distanceBase[RarUnpack::DistanceCount];
+    uint32_t repeatBase[RarUnpack::RepeatCount];
 
-    constexpr RarExtraBits()
-        : main(), distance(), repeat()
+    constexpr RarCodeValues()
+        : mainBits(), distanceBits(), repeatBits(), mainBase(), distanceBase(), repeatBase()
     {
         for (int32_t i = 0; i < 8; ++i)
-            main[261 + i] = static_cast<uint8_t>(RAR_FIXED_TABLES.shortBits[i]);
+        {
+            mainBits[261 + i] = static_cast<uint8_t>(RAR_FIXED_TABLES.shortBits[i]);
+            mainBase[261 + i] = RAR_FIXED_TABLES.shortBase[i] + 1;
+        }
         for (int32_t i = 0; i < 28; ++i)
         {
-            main[270 + i] = static_cast<uint8_t>(RAR_FIXED_TABLES.lengthBits[i]);
-            repeat[i] = static_cast<uint8_t>(RAR_FIXED_TABLES.lengthBits[i]);
+            mainBits[270 + i] = static_cast<uint8_t>(RAR_FIXED_TABLES.lengthBits[i]);
+            mainBase[270 + i] = RAR_FIXED_TABLES.lengthBase[i] + 3;
+            repeatBits[i] = static_cast<uint8_t>(RAR_FIXED_TABLES.lengthBits[i]);
+            repeatBase[i] = RAR_FIXED_TABLES.lengthBase[i] + 2;
         }
         for (int32_t i = 0; i < 48; ++i)
-            distance[i] = static_cast<uint8_t>(RAR_FIXED_TABLES.distanceBits[i]);
+        {
+            distanceBits[i] = static_cast<uint8_t>(RAR_FIXED_TABLES.distanceBits[i]);
+            distanceBase[i] = RAR_FIXED_TABLES.distanceBase[i] + 1;
+        }
     }
 };
-constexpr RarExtraBits s_extraBits;
+constexpr RarCodeValues s_values;
 
 inline void Copy8(uint8_t* to, const uint8_t* from)
 {
@@ -61,13 +73,12 @@ inline void Copy16(uint8_t* to, const uint8_t* from)
     std::memcpy(to, chunk, 16);
 }
 
-// Takes a decoded code and the extra bits after it in one step; the extra bits' value.
-inline uint32_t TakeCode(RarBitInput& input, uint32_t entry)
+// Takes a decoded code and the extra bits after it in one step; the value they stand for.
+inline uint32_t TakeValue(RarBitInput& input, uint64_t entry)
 {
-    uint32_t length = entry & 15;
-    uint32_t extra = (entry >> RarDecodeTable::ExtraShift) & 31;
-    uint32_t value = input.Peek(length + extra) & ((1u << extra) - 1);
-    input.Skip(length + extra);
+    uint32_t taken = RarDecodeTable::Taken(entry);
+    uint32_t value = input.Top(taken) + static_cast<uint32_t>(entry >> 32);
+    input.Skip(taken);
     return value;
 }
 
@@ -302,9 +313,10 @@ bool RarUnpack::ReadTables()
     }
     else
     {
-        if (!m_main.Build(lengths, MainCount, s_extraBits.main)
-            || !m_distance.Build(lengths + MainCount, DistanceCount, s_extraBits.distance)
-            || !m_repeat.Build(lengths + MainCount + DistanceCount, RepeatCount, s_extraBits.repeat))
+        if (!m_main.Build(lengths, MainCount, s_values.mainBits, s_values.mainBase)
+            || !m_distance.Build(lengths + MainCount, DistanceCount, s_values.distanceBits, s_values.distanceBase)
+            || !m_repeat.Build(lengths + MainCount + DistanceCount, RepeatCount, s_values.repeatBits,
+                               s_values.repeatBase))
             return false;
     }
     std::memcpy(m_oldLengths, lengths, tableSize);
@@ -328,40 +340,38 @@ void RarUnpack::CopyFromWindow(uint32_t length, uint32_t distance)
 #if defined(__GNUC__)
 __attribute__((always_inline))
 #endif
-inline bool RarUnpack::ReadMatch(RarBitInput& input, uint32_t entry, MatchState& state, uint32_t& length,
+inline bool RarUnpack::ReadMatch(RarBitInput& input, uint64_t entry, MatchState& state, uint32_t& length,
                           uint32_t& distance) const
 {
-    uint32_t symbol = entry >> RarDecodeTable::SymbolShift;
+    uint32_t symbol = RarDecodeTable::Symbol(entry);
     if (symbol >= 270)
     {
-        length = s_fixed.lengthBase[symbol - 270] + 3 + TakeCode(input, entry);
-        entry = m_distance.Entry(input.Peek16());
-        distance = s_fixed.distanceBase[entry >> RarDecodeTable::SymbolShift] + 1 + TakeCode(input, entry);
+        length = TakeValue(input, entry);
+        distance = TakeValue(input, m_distance.Entry(input.Peek16()));
         // Far matches are longer; added without branches, as distances come in any order.
         length += static_cast<uint32_t>(distance >= 0x2000) + static_cast<uint32_t>(distance >= 0x40000);
     }
     else if (symbol == 269)
     {
-        input.Skip(entry & 15);
+        input.Skip(RarDecodeTable::Taken(entry));
         return false;
     }
     else if (symbol >= 261)
     {
-        distance = s_fixed.shortBase[symbol - 261] + 1 + TakeCode(input, entry);
+        distance = TakeValue(input, entry);
         length = 2;
     }
     else if (symbol == 256)
     {
-        input.Skip(entry & 15);
+        input.Skip(RarDecodeTable::Taken(entry));
         length = state.lastLength;
         distance = state.lastDistance;
     }
     else
     {
-        input.Skip(entry & 15);
+        input.Skip(RarDecodeTable::Taken(entry));
         distance = state.lastDistances[(state.ringCounter - (symbol - 256)) & 3];
-        entry = m_repeat.Entry(input.Peek16());
-        length = s_fixed.lengthBase[entry >> RarDecodeTable::SymbolShift] + 2 + TakeCode(input, entry);
+        length = TakeValue(input, m_repeat.Entry(input.Peek16()));
         length += static_cast<uint32_t>(distance >= 0x101) + static_cast<uint32_t>(distance >= 0x2000)
             + static_cast<uint32_t>(distance >= 0x40000);
     }
@@ -400,7 +410,7 @@ RarUnpack::DecodeResult RarUnpack::DecodeLzRun()
 
     while (pos < end)
     {
-        uint32_t entry;
+        uint64_t entry;
         if constexpr (Fast)
         {
             if (!input.Plenty())
@@ -411,18 +421,18 @@ RarUnpack::DecodeResult RarUnpack::DecodeLzRun()
             entry = m_main.Entry(input.Peek16());
             if (entry < LiteralEnd)
             {
-                out[pos++] = static_cast<uint8_t>(entry >> RarDecodeTable::SymbolShift);
-                input.Skip(entry & 15);
+                out[pos++] = static_cast<uint8_t>(RarDecodeTable::Symbol(entry));
+                input.Skip(RarDecodeTable::Taken(entry));
                 entry = m_main.Entry(input.Peek16());
                 if (entry < LiteralEnd)
                 {
-                    out[pos++] = static_cast<uint8_t>(entry >> RarDecodeTable::SymbolShift);
-                    input.Skip(entry & 15);
+                    out[pos++] = static_cast<uint8_t>(RarDecodeTable::Symbol(entry));
+                    input.Skip(RarDecodeTable::Taken(entry));
                     entry = m_main.Entry(input.Peek16());
                     if (entry < LiteralEnd)
                     {
-                        out[pos++] = static_cast<uint8_t>(entry >> RarDecodeTable::SymbolShift);
-                        input.Skip(entry & 15);
+                        out[pos++] = static_cast<uint8_t>(RarDecodeTable::Symbol(entry));
+                        input.Skip(RarDecodeTable::Taken(entry));
                         continue;
                     }
                 }
@@ -444,8 +454,8 @@ RarUnpack::DecodeResult RarUnpack::DecodeLzRun()
                 // next symbol, and before a match when they might not hold all of it.
                 do
                 {
-                    out[pos++] = static_cast<uint8_t>(entry >> RarDecodeTable::SymbolShift);
-                    input.Skip(entry & 15);
+                    out[pos++] = static_cast<uint8_t>(RarDecodeTable::Symbol(entry));
+                    input.Skip(RarDecodeTable::Taken(entry));
                     if (pos >= size)
                         break;
                     if (!input.Holds(CodeBits))

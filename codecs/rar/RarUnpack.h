@@ -78,7 +78,7 @@ private:
     DecodeResult DecodeLzRun();
     // The rest of a match after its main code (MatchBits in the buffer); false for the
     // table marker.
-    bool ReadMatch(RarBitInput& input, uint32_t entry, MatchState& state, uint32_t& length, uint32_t& distance) const;
+    bool ReadMatch(RarBitInput& input, uint64_t entry, MatchState& state, uint32_t& length, uint32_t& distance) const;
     DecodeResult DecodeAudio();
     bool ReadTables();
     // A match that reaches back past the start of the output into the window.
