@@ -62,14 +62,13 @@ bool RarDecodeTable::Build(const uint8_t* lengths, int32_t count, const uint8_t*
     m_count = count;
 
     // The codes of length L take the 16-bit words from limit[L - 1] to limit[L], one symbol
-    // after another; a code of at most LookupBits bits fills whole lookup slots. The words
-    // beyond the short codes are left to the limits (an entry of 0).
-    std::memset(m_lookup, 0, sizeof(m_lookup));
+    // after another, so the short codes fill the lookup from its start, each code of length
+    // L 2^(LookupBits - L) slots. The words beyond them are left to the limits (an entry of 0).
+    uint64_t* slot = m_lookup;
     for (uint32_t length = 1; length <= LookupBits; ++length)
     {
         uint32_t span = 1u << (LookupBits - length);
         uint32_t firstCode = m_limit[length - 1] >> (16 - length);
-        uint64_t* slot = m_lookup + (m_limit[length - 1] >> (16 - LookupBits));
         for (uint32_t i = 0; i < lengthCount[length]; ++i)
         {
             uint64_t entry = MakeEntry(m_symbols[m_start[length] + i], length, firstCode + i);
@@ -77,6 +76,7 @@ bool RarDecodeTable::Build(const uint8_t* lengths, int32_t count, const uint8_t*
                 *slot++ = entry;
         }
     }
+    std::memset(slot, 0, static_cast<size_t>(m_lookup + (1 << LookupBits) - slot) * sizeof(uint64_t));
     return true;
 }
 

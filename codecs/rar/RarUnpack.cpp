@@ -480,29 +480,34 @@ RarUnpack::DecodeResult RarUnpack::DecodeLzRun()
             result = DecodeTablesRead;
             break;
         }
-        if (length == 0)
-            continue;
-
-        // A match may only reach back over bytes this dictionary really holds, and may not
-        // run past the member's size (the fast loop's margin holds the longest).
+        // A match may not run past the member's size (the fast loop's margin holds the
+        // longest), and may only reach back over bytes this dictionary really holds.
         uint32_t room = size - pos;
-        if (distance == 0 || distance > before + pos || (!Fast && length > room))
+        if (!Fast && length > room)
         {
             result = DecodeFailed;
             break;
         }
-        if (distance <= pos)
+        // Most matches lie inside this member's output (a distance of 0 wraps to the top);
+        // a copy of no bytes writes only past the position.
+        if (distance - 1 < pos)
         {
             if constexpr (Fast)
                 CopyMatchFast(out + pos, length, distance);
             else
                 CopyMatch(out + pos, length, distance, room);
+            pos += length;
+            continue;
         }
-        else
+        if (length == 0)
+            continue;
+        if (distance == 0 || distance > before + pos)
         {
-            m_unpackPos = pos;
-            CopyFromWindow(length, distance);
+            result = DecodeFailed;
+            break;
         }
+        m_unpackPos = pos;
+        CopyFromWindow(length, distance);
         pos += length;
     }
     m_input = input;
