@@ -27,15 +27,14 @@ public:
     };
 
     RarBitInput()
-        : m_data(nullptr), m_readTop(0), m_bytePosition(0), m_bitBuffer(0), m_bitCount(0), m_zeroBits(0)
+        : m_next(nullptr), m_end(nullptr), m_bitBuffer(0), m_bitCount(0), m_zeroBits(0)
     {
     }
 
     void Start(const uint8_t* data, uint32_t size)
     {
-        m_data = data;
-        m_readTop = size;
-        m_bytePosition = 0;
+        m_next = data;
+        m_end = data + size;
         m_bitBuffer = 0;
         m_bitCount = 0;
         m_zeroBits = 0;
@@ -44,7 +43,7 @@ public:
     // At least RefillBits bits in the buffer afterwards.
     inline void Refill()
     {
-        if (m_readTop - m_bytePosition >= 8)
+        if (m_end - m_next >= 8)
             RefillFast();
         else
             RefillEnd();
@@ -54,16 +53,16 @@ public:
     // RefillFast calls may follow, and no bit taken can lie past the end.
     inline bool Plenty() const
     {
-        return m_readTop - m_bytePosition >= FastBytes;
+        return m_end - m_next >= FastBytes;
     }
 
     // Refill for when Plenty() held before at most one other refill.
     inline void RefillFast()
     {
         uint64_t word;
-        std::memcpy(&word, m_data + m_bytePosition, 8);
+        std::memcpy(&word, m_next, 8);
         m_bitBuffer |= BigEndian(word) >> m_bitCount;
-        m_bytePosition += (63 - m_bitCount) >> 3;
+        m_next += (63 - m_bitCount) >> 3;
         m_bitCount |= 56;
     }
 
@@ -115,7 +114,7 @@ public:
         if (Overrun())
             return 0;
         uint32_t buffered = (m_bitCount - m_zeroBits + 7) >> 3;
-        return m_readTop - m_bytePosition + buffered;
+        return static_cast<uint32_t>(m_end - m_next) + buffered;
     }
 
 private:
@@ -128,17 +127,16 @@ private:
     {
         while (m_bitCount <= 56)
         {
-            if (m_bytePosition < m_readTop)
-                m_bitBuffer |= static_cast<uint64_t>(m_data[m_bytePosition++]) << (56 - m_bitCount);
+            if (m_next < m_end)
+                m_bitBuffer |= static_cast<uint64_t>(*m_next++) << (56 - m_bitCount);
             else
                 m_zeroBits += 8;
             m_bitCount += 8;
         }
     }
 
-    const uint8_t* m_data;
-    uint32_t m_readTop;         // bytes of packed data
-    uint32_t m_bytePosition;    // the next byte to enter the buffer
+    const uint8_t* m_next;      // the next byte of packed data to enter the buffer
+    const uint8_t* m_end;       // the end of the packed data
     uint64_t m_bitBuffer;
     uint32_t m_bitCount;        // bits in the buffer, zero bits included
     uint32_t m_zeroBits;        // zero bits put in past the end of the data
