@@ -5,14 +5,20 @@
 namespace Qyx
 {
 
+namespace
+{
+
+const uint8_t s_noExtraBits[RarDecodeTable::MaxSymbols] = {};
+const uint32_t s_noBases[RarDecodeTable::MaxSymbols] = {};
+
+}
+
 RarDecodeTable::RarDecodeTable()
-    : m_count(0)
+    : m_count(0), m_extraBits(s_noExtraBits), m_bases(s_noBases)
 {
     std::memset(m_limit, 0, sizeof(m_limit));
     std::memset(m_start, 0, sizeof(m_start));
     std::memset(m_symbols, 0, sizeof(m_symbols));
-    std::memset(m_extraBits, 0, sizeof(m_extraBits));
-    std::memset(m_bases, 0, sizeof(m_bases));
     std::memset(m_lookup, 0, sizeof(m_lookup));
 }
 
@@ -20,14 +26,8 @@ bool RarDecodeTable::Build(const uint8_t* lengths, int32_t count, const uint8_t*
 {
     if (count < 0 || count > MaxSymbols)
         return false;
-    if (extraBits)
-        std::memcpy(m_extraBits, extraBits, static_cast<size_t>(count));
-    else
-        std::memset(m_extraBits, 0, sizeof(m_extraBits));
-    if (bases)
-        std::memcpy(m_bases, bases, static_cast<size_t>(count) * sizeof(uint32_t));
-    else
-        std::memset(m_bases, 0, sizeof(m_bases));
+    m_extraBits = extraBits ? extraBits : s_noExtraBits;
+    m_bases = bases ? bases : s_noBases;
     uint32_t lengthCount[16];
     std::memset(lengthCount, 0, sizeof(lengthCount));
     for (int32_t i = 0; i < count; ++i)

@@ -32,7 +32,7 @@ public:
 
     // Lengths are taken modulo 16, 0 being a symbol without a code; extraBits (or null for
     // none) gives the extra bits of each symbol and bases (or null) the value of each
-    // symbol's code with extra bits of 0. False when the lengths claim more codes than 16
+    // symbol's code with extra bits of 0; both must live as long as the table is used. False when the lengths claim more codes than 16
     // bits hold: such a table decodes nothing sound.
     bool Build(const uint8_t* lengths, int32_t count, const uint8_t* extraBits = nullptr,
                const uint32_t* bases = nullptr);
@@ -74,8 +74,9 @@ private:
     uint32_t m_limit[16];
     uint32_t m_start[16];
     uint16_t m_symbols[MaxSymbols];
-    uint8_t m_extraBits[MaxSymbols];
-    uint32_t m_bases[MaxSymbols];
+    // The caller's per-symbol extra bits and bases, which outlive the table (or zeros).
+    const uint8_t* m_extraBits;
+    const uint32_t* m_bases;
     // Entries; a code length of 0 sends the decode to the limits.
     uint64_t m_lookup[1 << LookupBits];
 };
