@@ -66,6 +66,12 @@ public:
         m_bitCount |= 56;
     }
 
+    // The buffer: the next bits at its top.
+    inline uint64_t Window() const
+    {
+        return m_bitBuffer;
+    }
+
     inline uint32_t Peek16() const
     {
         return static_cast<uint32_t>(m_bitBuffer >> 48);

@@ -1,5 +1,6 @@
 #include "codecs/rar/RarDecodeTable.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Qyx
@@ -19,7 +20,7 @@ RarDecodeTable::RarDecodeTable()
     std::memset(m_limit, 0, sizeof(m_limit));
     std::memset(m_start, 0, sizeof(m_start));
     std::memset(m_symbols, 0, sizeof(m_symbols));
-    std::memset(m_lookup, 0, sizeof(m_lookup));
+    std::fill(m_lookup, m_lookup + (1 << LookupBits), LongCode);
 }
 
 bool RarDecodeTable::Build(const uint8_t* lengths, int32_t count, const uint8_t* extraBits, const uint32_t* bases)
@@ -63,7 +64,7 @@ bool RarDecodeTable::Build(const uint8_t* lengths, int32_t count, const uint8_t*
 
     // The codes of length L take the 16-bit words from limit[L - 1] to limit[L], one symbol
     // after another, so the short codes fill the lookup from its start, each code of length
-    // L 2^(LookupBits - L) slots. The words beyond them are left to the limits (an entry of 0).
+    // L 2^(LookupBits - L) slots. The words beyond them are left to the limits (LongCode).
     uint64_t* slot = m_lookup;
     for (uint32_t length = 1; length <= LookupBits; ++length)
     {
@@ -76,7 +77,7 @@ bool RarDecodeTable::Build(const uint8_t* lengths, int32_t count, const uint8_t*
                 *slot++ = entry;
         }
     }
-    std::memset(slot, 0, static_cast<size_t>(m_lookup + (1 << LookupBits) - slot) * sizeof(uint64_t));
+    std::fill(slot, m_lookup + (1 << LookupBits), LongCode);
     return true;
 }
 

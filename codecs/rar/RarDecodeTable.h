@@ -28,19 +28,41 @@ public:
         TakenMask = 0xFF
     };
 
+    // The lookup's entry where a code is longer than LookupBits: it takes no bits and its
+    // symbol is above every real one, so that a test for a literal sends it on.
+    static constexpr uint64_t LongCode = 0xFFFFull << SymbolShift;
+
     RarDecodeTable();
 
     // Lengths are taken modulo 16, 0 being a symbol without a code; extraBits (or null for
     // none) gives the extra bits of each symbol and bases (or null) the value of each
-    // symbol's code with extra bits of 0; both must live as long as the table is used. False when the lengths claim more codes than 16
-    // bits hold: such a table decodes nothing sound.
+    // symbol's code with extra bits of 0; both must live as long as the table is used.
+    // False when the lengths claim more codes than 16 bits hold: such a table decodes
+    // nothing sound.
     bool Build(const uint8_t* lengths, int32_t count, const uint8_t* extraBits = nullptr,
                const uint32_t* bases = nullptr);
 
     // The entry of the symbol that the next 16 input bits start with.
     inline uint64_t Entry(uint32_t bits) const
     {
-        uint64_t entry = m_lookup[bits >> (16 - LookupBits)];
+        return Resolve(m_lookup[bits >> (16 - LookupBits)], bits);
+    }
+
+    // The same for the input's bits at the top of a 64-bit word.
+    inline uint64_t Entry(uint64_t window) const
+    {
+        return Resolve(Lookup(window), static_cast<uint32_t>(window >> 48));
+    }
+
+    // The lookup alone: LongCode for a code it does not hold.
+    inline uint64_t Lookup(uint64_t window) const
+    {
+        return m_lookup[window >> (64 - LookupBits)];
+    }
+
+    // A lookup's entry, or for LongCode the entry the limits give for the 16 bits.
+    inline uint64_t Resolve(uint64_t entry, uint32_t bits) const
+    {
         if (entry & TakenMask)
             return entry;
         return DecodeLong(bits);
@@ -77,7 +99,7 @@ private:
     // The caller's per-symbol extra bits and bases, which outlive the table (or zeros).
     const uint8_t* m_extraBits;
     const uint32_t* m_bases;
-    // Entries; a code length of 0 sends the decode to the limits.
+    // Entries; LongCode sends the decode to the limits.
     uint64_t m_lookup[1 << LookupBits];
 };
 

@@ -347,7 +347,7 @@ inline bool RarUnpack::ReadMatch(RarBitInput& input, uint64_t entry, MatchState&
     if (symbol >= 270)
     {
         length = TakeValue(input, entry);
-        distance = TakeValue(input, m_distance.Entry(input.Peek16()));
+        distance = TakeValue(input, m_distance.Entry(input.Window()));
         // Far matches are longer; added without branches, as distances come in any order.
         length += static_cast<uint32_t>(distance >= 0x2000) + static_cast<uint32_t>(distance >= 0x40000);
     }
@@ -371,7 +371,7 @@ inline bool RarUnpack::ReadMatch(RarBitInput& input, uint64_t entry, MatchState&
     {
         input.Skip(RarDecodeTable::Taken(entry));
         distance = state.lastDistances[(state.ringCounter - (symbol - 256)) & 3];
-        length = TakeValue(input, m_repeat.Entry(input.Peek16()));
+        length = TakeValue(input, m_repeat.Entry(input.Window()));
         length += static_cast<uint32_t>(distance >= 0x101) + static_cast<uint32_t>(distance >= 0x2000)
             + static_cast<uint32_t>(distance >= 0x40000);
     }
@@ -417,18 +417,19 @@ RarUnpack::DecodeResult RarUnpack::DecodeLzRun()
                 break;
             // 56 bits hold three literals, or two and the main code of a match; a match is
             // refilled for its other codes.
+            // A code the lookup does not hold (LongCode) passes for a match until resolved.
             input.RefillFast();
-            entry = m_main.Entry(input.Peek16());
+            entry = m_main.Lookup(input.Window());
             if (entry < LiteralEnd)
             {
                 out[pos++] = static_cast<uint8_t>(RarDecodeTable::Symbol(entry));
                 input.Skip(RarDecodeTable::Taken(entry));
-                entry = m_main.Entry(input.Peek16());
+                entry = m_main.Lookup(input.Window());
                 if (entry < LiteralEnd)
                 {
                     out[pos++] = static_cast<uint8_t>(RarDecodeTable::Symbol(entry));
                     input.Skip(RarDecodeTable::Taken(entry));
-                    entry = m_main.Entry(input.Peek16());
+                    entry = m_main.Lookup(input.Window());
                     if (entry < LiteralEnd)
                     {
                         out[pos++] = static_cast<uint8_t>(RarDecodeTable::Symbol(entry));
@@ -437,6 +438,16 @@ RarUnpack::DecodeResult RarUnpack::DecodeLzRun()
                     }
                 }
                 input.RefillFast();
+            }
+            if (entry == RarDecodeTable::LongCode)
+            {
+                entry = m_main.Entry(input.Window());
+                if (entry < LiteralEnd)
+                {
+                    out[pos++] = static_cast<uint8_t>(RarDecodeTable::Symbol(entry));
+                    input.Skip(RarDecodeTable::Taken(entry));
+                    continue;
+                }
             }
         }
         else
@@ -447,7 +458,7 @@ RarUnpack::DecodeResult RarUnpack::DecodeLzRun()
                 result = DecodeFailed;
                 break;
             }
-            entry = m_main.Entry(input.Peek16());
+            entry = m_main.Entry(input.Window());
             if (entry < LiteralEnd)
             {
                 // Literals come in runs: refilled only when the bits left might not hold the
@@ -464,7 +475,7 @@ RarUnpack::DecodeResult RarUnpack::DecodeLzRun()
                         if (input.Overrun())
                             break;
                     }
-                    entry = m_main.Entry(input.Peek16());
+                    entry = m_main.Entry(input.Window());
                 } while (entry < LiteralEnd);
                 if (pos >= size || input.Overrun())
                     continue;
