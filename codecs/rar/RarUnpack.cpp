@@ -73,6 +73,26 @@ inline void Copy16(uint8_t* to, const uint8_t* from)
     std::memcpy(to, chunk, 16);
 }
 
+// The bytes a match gets beyond its length symbol's for its distance: one from 0x2000 on,
+// two from 0x40000, indexed by distance >> 13 (distances go up to 0x100000).
+struct RarFarBonus
+{
+    uint8_t bytes[256];
+
+    constexpr RarFarBonus()
+        : bytes()
+    {
+        for (int32_t i = 1; i < 256; ++i)
+            bytes[i] = i < (0x40000 >> 13) ? 1 : 2;
+    }
+};
+constexpr RarFarBonus s_farBonus;
+
+inline uint32_t FarBonus(uint32_t distance)
+{
+    return s_farBonus.bytes[(distance >> 13) & 255];
+}
+
 // Takes a decoded code and the extra bits after it in one step; the value they stand for.
 inline uint32_t TakeValue(RarBitInput& input, uint64_t entry)
 {
@@ -348,8 +368,8 @@ inline bool RarUnpack::ReadMatch(RarBitInput& input, uint64_t entry, MatchState&
     {
         length = TakeValue(input, entry);
         distance = TakeValue(input, m_distance.Entry(input.Window()));
-        // Far matches are longer; added without branches, as distances come in any order.
-        length += static_cast<uint32_t>(distance >= 0x2000) + static_cast<uint32_t>(distance >= 0x40000);
+        // Far matches are longer; looked up without branches, as distances come in any order.
+        length += FarBonus(distance);
     }
     else if (symbol == 269)
     {
@@ -372,8 +392,7 @@ inline bool RarUnpack::ReadMatch(RarBitInput& input, uint64_t entry, MatchState&
         input.Skip(RarDecodeTable::Taken(entry));
         distance = state.lastDistances[(state.ringCounter - (symbol - 256)) & 3];
         length = TakeValue(input, m_repeat.Entry(input.Window()));
-        length += static_cast<uint32_t>(distance >= 0x101) + static_cast<uint32_t>(distance >= 0x2000)
-            + static_cast<uint32_t>(distance >= 0x40000);
+        length += static_cast<uint32_t>(distance >= 0x101) + FarBonus(distance);
     }
     state.lastDistances[state.ringCounter & 3] = distance;
     ++state.ringCounter;
