@@ -361,7 +361,7 @@ void RarUnpack::CopyFromWindow(uint32_t length, uint32_t distance)
 __attribute__((always_inline))
 #endif
 inline bool RarUnpack::ReadMatch(RarBitInput& input, uint64_t entry, MatchState& state, uint32_t& length,
-                          uint32_t& distance) const
+                                 uint32_t& distance) const
 {
     uint32_t symbol = RarDecodeTable::Symbol(entry);
     if (symbol >= 270)
@@ -435,8 +435,8 @@ RarUnpack::DecodeResult RarUnpack::DecodeLzRun()
             if (!input.Plenty())
                 break;
             // 56 bits hold three literals, or two and the main code of a match; a match is
-            // refilled for its other codes.
-            // A code the lookup does not hold (LongCode) passes for a match until resolved.
+            // refilled for its other codes. A code the lookup does not hold (LongCode) passes
+            // for a match until it is resolved.
             input.RefillFast();
             entry = m_main.Lookup(input.Window());
             if (entry < LiteralEnd)
