@@ -112,6 +112,9 @@ public:
 
     const RendererCaps& GetCaps() const { return m_caps; }
     const ColorRGBA& GetClearColor() const { return m_clearColor; }
+    // True while the render target in force could not be made, so that what is drawn now
+    // goes nowhere.
+    virtual bool IsDiscarding() const { return false; }
 
     // The module that made this renderer; it outlives the renderer.
     Module* GetModule() const { return m_module; }

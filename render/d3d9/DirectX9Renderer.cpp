@@ -25,7 +25,8 @@ const UINT SDK_VERSION = 31;
 
 DirectX9Renderer::DirectX9Renderer()
     : m_direct3D(nullptr), m_device(nullptr), m_vertexElementCount(0), m_currentDeclaration(nullptr),
-      m_currentStateBlock(nullptr), m_recording(false), m_recordingIncomplete(false), m_renderTargets(1, 1)
+      m_currentStateBlock(nullptr), m_recording(false), m_recordingIncomplete(false), m_renderTargets(1, 1),
+      m_failedTargets(1, 1)
 {
     ZeroMemory(&m_presentParameters, sizeof(m_presentParameters));
     ZeroMemory(m_vertexElements, sizeof(m_vertexElements));

@@ -18,8 +18,8 @@ class RenderStateBlock;
 // One pushed render target: the texture drawn into and the surfaces in force before the push
 // (counted references, released by the pop). A push whose target could not be made keeps no
 // surfaces, so that its pop restores nothing, and discards what is drawn until then: it must
-// never land in the target beneath. A colour target without its own depth surface draws
-// without depth.
+// never land in the target beneath. So does every push above it. A colour target without its
+// own depth surface draws without depth.
 struct RenderTargetEntry
 {
     BaseTexture* texture = nullptr;
@@ -27,6 +27,14 @@ struct RenderTargetEntry
     IDirect3DSurface9* previousDepth = nullptr;
     bool discards = false;
     bool withoutDepth = false;
+};
+
+// A render target that could not be made and has been logged, with the image it had then:
+// its next failure is logged only once the texture has another image.
+struct FailedTarget
+{
+    int32_t textureId = 0;
+    int32_t imageId = 0;
 };
 
 // The renderer over Direct3D 9, built into the program as the module "DirectX9". Device
@@ -107,6 +115,8 @@ public:
     void PushCubeFaceTarget(int32_t face, CubeTexture* texture) override;
     void PushTextureTarget(Texture* texture) override;
     void PushDepthTarget(Texture* texture, float depthBias, float slopeScaleBias) override;
+    // True while the target in force, or one beneath it, could not be made.
+    bool IsDiscarding() const override;
     int32_t GetViewportWidth() override;
     int32_t GetViewportHeight() override;
     void SetViewport(const Vector2& origin, const Vector2& size) override;
@@ -197,10 +207,12 @@ private:
     void PushTarget(BaseTexture* texture, IDirect3DSurface9* color, IDirect3DSurface9* depth);
     // A colour target that has no depth surface of its own: drawn with none.
     void PushColorTargetWithoutDepth(BaseTexture* texture, IDirect3DSurface9* color);
-    // The entry of a target that could not be made, with one logged line.
-    void PushDiscardingTarget(BaseTexture* texture);
-    // True while the top target discards what is drawn.
-    bool IsDiscarding() const;
+    // The entry of a target that could not be made, or of one pushed above such a target.
+    void PushDiscardingTarget();
+    // Logs a target that could not be made, once until its texture has another image.
+    void ReportFailedTarget(BaseTexture* texture, Object* image);
+    // A target that was made is logged again when it fails later.
+    void ForgetFailedTarget(BaseTexture* texture);
     static bool LevelHasUsage(IDirect3DBaseTexture9* texture, DWORD usage);
     IDirect3DSurface9* CreateTargetDepthSurface(UINT width, UINT height);
     // Makes and attaches a render target's own depth surface; without one it logs a warning.
@@ -230,6 +242,7 @@ private:
     // A stream or index buffer of the recording could not be made: the pass is recorded again.
     bool m_recordingIncomplete;
     Array<RenderTargetEntry> m_renderTargets;
+    Array<FailedTarget> m_failedTargets;
 };
 
 }

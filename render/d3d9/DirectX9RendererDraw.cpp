@@ -16,6 +16,7 @@
 #include "scene/CubeTexture.h"
 #include "scene/FloatBuffer.h"
 #include "scene/GeometryNode.h"
+#include "scene/Image.h"
 #include "scene/IntBuffer.h"
 #include "scene/Light.h"
 #include "scene/Texture.h"
@@ -670,6 +671,7 @@ void DirectX9Renderer::PushTarget(BaseTexture* texture, IDirect3DSurface9* color
     RenderTargetEntry entry;
     if (m_device && (color || depth))
     {
+        ForgetFailedTarget(texture);
         entry.texture = texture;
         m_device->GetRenderTarget(0, &entry.previousColor);
         if (FAILED(m_device->GetDepthStencilSurface(&entry.previousDepth)))
@@ -703,17 +705,51 @@ void DirectX9Renderer::PushColorTargetWithoutDepth(BaseTexture* texture, IDirect
     m_renderTargets[count - 1].withoutDepth = true;
 }
 
-void DirectX9Renderer::PushDiscardingTarget(BaseTexture* texture)
+void DirectX9Renderer::PushDiscardingTarget()
 {
-    LogError("Невозможно рисовать в текстуру [%s]: рисование пропущено.",
-             texture ? texture->GetName().GetText() : "");
     RenderTargetEntry entry;
     entry.discards = true;
     m_renderTargets.Append(entry);
 }
 
+void DirectX9Renderer::ReportFailedTarget(BaseTexture* texture, Object* image)
+{
+    if (!texture)
+        return;
+    // The push is tried again every time (every frame, for a screensaver), but told once.
+    const int32_t imageId = image ? image->GetId() : -1;
+    int32_t i = 0;
+    while (i < m_failedTargets.GetCount() && m_failedTargets[i].textureId != texture->GetId())
+        ++i;
+    if (i == m_failedTargets.GetCount())
+    {
+        FailedTarget failed;
+        failed.textureId = texture->GetId();
+        m_failedTargets.Append(failed);
+    }
+    else if (m_failedTargets[i].imageId == imageId)
+    {
+        return;
+    }
+    m_failedTargets[i].imageId = imageId;
+    LogError("Невозможно рисовать в текстуру [%s]: рисование пропущено.", texture->GetName().GetText());
+}
+
+void DirectX9Renderer::ForgetFailedTarget(BaseTexture* texture)
+{
+    for (int32_t i = 0; texture && i < m_failedTargets.GetCount(); ++i)
+    {
+        if (m_failedTargets[i].textureId == texture->GetId())
+        {
+            m_failedTargets.RemoveAt(i);
+            return;
+        }
+    }
+}
+
 bool DirectX9Renderer::IsDiscarding() const
 {
+    // An entry pushed above one that discards discards too, so the top speaks for the stack.
     const int32_t count = m_renderTargets.GetCount();
     return count > 0 && m_renderTargets[count - 1].discards;
 }
@@ -723,6 +759,12 @@ void DirectX9Renderer::PushTextureTarget(Texture* texture)
     if (!texture)
     {
         PopRenderTarget();
+        return;
+    }
+    // Above a target that could not be made, nothing may reach the surfaces in force.
+    if (IsDiscarding())
+    {
+        PushDiscardingTarget();
         return;
     }
     IDirect3DTexture9* deviceTexture = HandleOf<IDirect3DTexture9>(texture);
@@ -739,11 +781,18 @@ void DirectX9Renderer::PushTextureTarget(Texture* texture)
     if (deviceTexture && SUCCEEDED(deviceTexture->GetSurfaceLevel(0, &color)))
         depth = GetAttachedDepthSurface(deviceTexture);
     if (color && depth)
+    {
         PushTarget(texture, color, depth);
+    }
     else if (color)
+    {
         PushColorTargetWithoutDepth(texture, color);
+    }
     else
-        PushDiscardingTarget(texture);
+    {
+        ReportFailedTarget(texture, texture->GetImage());
+        PushDiscardingTarget();
+    }
     if (color)
         color->Release();
     if (depth)
@@ -755,6 +804,11 @@ void DirectX9Renderer::PushCubeFaceTarget(int32_t face, CubeTexture* texture)
     if (!texture)
     {
         PopRenderTarget();
+        return;
+    }
+    if (IsDiscarding())
+    {
+        PushDiscardingTarget();
         return;
     }
     IDirect3DCubeTexture9* deviceTexture = HandleOf<IDirect3DCubeTexture9>(texture);
@@ -771,11 +825,18 @@ void DirectX9Renderer::PushCubeFaceTarget(int32_t face, CubeTexture* texture)
         SUCCEEDED(deviceTexture->GetCubeMapSurface(static_cast<D3DCUBEMAP_FACES>(face), 0, &color)))
         depth = GetAttachedDepthSurface(deviceTexture);
     if (color && depth)
+    {
         PushTarget(texture, color, depth);
+    }
     else if (color)
+    {
         PushColorTargetWithoutDepth(texture, color);
+    }
     else
-        PushDiscardingTarget(texture);
+    {
+        ReportFailedTarget(texture, texture->GetImage());
+        PushDiscardingTarget();
+    }
     if (color)
         color->Release();
     if (depth)
@@ -791,6 +852,11 @@ void DirectX9Renderer::PushDepthTarget(Texture* texture, float depthBias, float 
         SetFloatState(D3DRS_SLOPESCALEDEPTHBIAS, 0.0f);
         return;
     }
+    if (IsDiscarding())
+    {
+        PushDiscardingTarget();
+        return;
+    }
     IDirect3DTexture9* deviceTexture = HandleOf<IDirect3DTexture9>(texture);
     if (deviceTexture && !LevelHasUsage(deviceTexture, D3DUSAGE_DEPTHSTENCIL))
     {
@@ -804,7 +870,8 @@ void DirectX9Renderer::PushDepthTarget(Texture* texture, float depthBias, float 
         depth = nullptr;
     if (!depth)
     {
-        PushDiscardingTarget(texture);
+        ReportFailedTarget(texture, texture->GetImage());
+        PushDiscardingTarget();
         return;
     }
     PushTarget(texture, nullptr, depth);

@@ -405,6 +405,91 @@ TEST_F(Draw, DepthTargetThatCannotBeMadeDiscardsWhatIsDrawnIntoIt)
     EXPECT_TRUE(log->Contains(LOG_ERROR, "Невозможно рисовать в текстуру [no size]: рисование пропущено."));
 }
 
+TEST_F(Draw, TargetsPushedAboveOneThatDiscardsDiscardToo)
+{
+    // A depth target without an image takes the viewport's size and could be made; a colour
+    // target of 16 x 16 likewise. Above a target that cannot be made, neither may take the
+    // drawing into the surfaces beneath.
+    struct Row
+    {
+        const char* what;
+        bool depth;
+    };
+    for (const Row& row : {Row{"depth target", true}, Row{"colour target", false}})
+    {
+        SCOPED_TRACE(row.what);
+        Pointer<Texture> imageless = new Texture(String("no image"), nullptr, 1);
+        Pointer<Texture> above = row.depth ? new Texture(String("depth"), nullptr, 1)
+                                           : new Texture(String("colour"),
+                                                         new Image(String(""), IMAGE_FORMAT_RGBA, 16, 16), 1);
+        Pointer<Triangles> whole = MakeQuad(-1.0f, 1.0f, 1.0f, -1.0f, RED);
+        Attach(whole);
+        Pixels screen;
+        DrawFrame(
+            [&]() {
+                renderer->PushTextureTarget(imageless);
+                if (row.depth)
+                    renderer->PushDepthTarget(above, 0.0f, 1.0f);
+                else
+                    renderer->PushTextureTarget(above);
+                renderer->Clear(CLEAR_COLOR | CLEAR_DEPTH, ColorRGBA(0.0f, 1.0f, 0.0f, 1.0f), 1.0f, 0);
+                whole->Draw(*renderer);
+                if (row.depth)
+                    renderer->PushDepthTarget(nullptr, 0.0f, 1.0f);
+                else
+                    renderer->PushTextureTarget(nullptr);
+                renderer->PushTextureTarget(nullptr);
+                EXPECT_EQ(renderer->GetRenderTargetDepth(), 0);
+            },
+            &screen);
+        int32_t drawn = 0;
+        for (uint32_t pixel : screen.argb)
+            drawn += NearColor(pixel, BLUE_ARGB) ? 0 : 1;
+        EXPECT_EQ(drawn, 0);
+        // Nothing was made for the target above either.
+        EXPECT_EQ(above->GetHandle(), nullptr);
+    }
+}
+
+TEST_F(Draw, ATargetThatCannotBeMadeIsToldOnceUntilItChangesAndIsTriedAgain)
+{
+    Pointer<Texture> target = new Texture(String("later"), nullptr, 1);
+    const std::string line = "Невозможно рисовать в текстуру [later]: рисование пропущено.";
+    auto linesOverPushes = [&](int pushes) {
+        QyxTest::ScopedLogCapture log;
+        DrawFrame([&]() {
+            for (int push = 0; push < pushes; ++push)
+            {
+                renderer->PushTextureTarget(target);
+                renderer->Clear(CLEAR_COLOR, ColorRGBA(0.0f, 1.0f, 0.0f, 1.0f), 1.0f, 0);
+                renderer->PushTextureTarget(nullptr);
+            }
+        });
+        int lines = 0;
+        for (const QyxTest::LogLine& logged : log.Lines())
+            lines += logged.text == line ? 1 : 0;
+        return lines;
+    };
+    // A screensaver pushes its targets every frame: one line, not one a push.
+    EXPECT_EQ(linesOverPushes(3), 1);
+    EXPECT_EQ(linesOverPushes(2), 0);
+    // Another image that cannot be made either is told again, once.
+    target->SetImage(new Image(String(""), IMAGE_FORMAT_RGBA, 0, 0));
+    EXPECT_EQ(linesOverPushes(2), 1);
+    // Every push still tries: an image that can be made takes the drawing at once.
+    target->SetImage(new Image(String(""), IMAGE_FORMAT_RGBA, 16, 16));
+    EXPECT_EQ(linesOverPushes(1), 0);
+    IDirect3DTexture9* deviceTexture = static_cast<IDirect3DTexture9*>(target->GetHandle());
+    ASSERT_NE(deviceTexture, nullptr);
+    IDirect3DSurface9* level = nullptr;
+    ASSERT_EQ(deviceTexture->GetSurfaceLevel(0, &level), D3D_OK);
+    Pixels texels;
+    EXPECT_TRUE(ReadSurface(device, level, texels));
+    level->Release();
+    ASSERT_EQ(texels.width, 16);
+    EXPECT_TRUE(NearColor(texels.At(8, 8), 0xFF00FF00u));
+}
+
 TEST_F(Draw, TextureUsedOrdinarilyIsMadeAgainAsATarget)
 {
     Pointer<Texture> texture =

@@ -254,14 +254,19 @@ TEST_F(Resources, TargetThatCannotBeMadeStillPairsItsPop)
     during->Release();
     EXPECT_EQ(renderer->GetViewportWidth(), WIDTH);
 
-    // An ordinary texture pushed on top of it comes off first, and the failed entry after it.
+    // An ordinary texture pushed on top of it discards too (nothing drawn above a target
+    // that cannot be made may land beneath it); it comes off first, the failed entry after.
     Pointer<Texture> target = new Texture(String("t"), new Image(String(""), IMAGE_FORMAT_RGBA, 8, 8), 1);
     renderer->PushTextureTarget(target);
-    EXPECT_EQ(renderer->GetViewportWidth(), 8);
+    EXPECT_EQ(renderer->GetRenderTargetDepth(), 2);
+    EXPECT_EQ(renderer->GetViewportWidth(), WIDTH);
+    EXPECT_TRUE(renderer->IsDiscarding());
     renderer->PushTextureTarget(nullptr);
+    EXPECT_TRUE(renderer->IsDiscarding());
     EXPECT_EQ(renderer->GetViewportWidth(), WIDTH);
     renderer->PushTextureTarget(nullptr);
     EXPECT_EQ(renderer->GetRenderTargetDepth(), 0);
+    EXPECT_FALSE(renderer->IsDiscarding());
     IDirect3DSurface9* after = nullptr;
     device->GetRenderTarget(0, &after);
     EXPECT_EQ(after, before);
