@@ -103,7 +103,8 @@ int LetterboxPass::Apply()
         {
             float w = static_cast<float>(renderer->GetViewportWidth());
             float h = static_cast<float>(renderer->GetViewportHeight());
-            renderer->SetViewport(Vector2(0.0f, 0.125f * h), Vector2(w, 0.75f * h));
+            renderer->SetViewport(Vector2(0.0f, PostRenderEffect::BAND_TOP * h),
+                                  Vector2(w, PostRenderEffect::BAND_HEIGHT * h));
             m_effect->SetSavedSize(w, h);
             renderer->SetLetterbox(true);
         }

@@ -22,6 +22,10 @@ public:
     explicit PostRenderEffect(const String& name = String());
     ~PostRenderEffect() override;
 
+    // The band, in parts of the viewport's height: where it starts from the top, how high.
+    static constexpr float BAND_TOP = 0.125f;
+    static constexpr float BAND_HEIGHT = 0.75f;
+
     int Save(Stream& stream) override;
     int Load(Stream& stream) override;
 

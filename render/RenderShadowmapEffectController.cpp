@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/Array.h"
+#include "render/PostRenderEffect.h"
 #include "render/Renderer.h"
 #include "render/ShadowmapEffect.h"
 #include "scene/Image.h"
@@ -18,6 +19,8 @@ namespace
 {
 
 const float LARGEST_FLOAT = 3.4028235e38f;
+// The largest float below 1.
+const float LARGEST_COSINE = 0.99999994f;
 
 Matrix4 ZeroMatrix()
 {
@@ -167,6 +170,17 @@ void RenderShadowmapEffectController::FitPerspective(const Camera& viewer, float
     projection = lightSpace * translation * warp * axes * scale;
 }
 
+float RenderShadowmapEffectController::ComputeViewerAspect(Renderer& renderer)
+{
+    // Read before the map's target replaces the viewport. The letterbox sets its band only
+    // when the scene draws, after this step, yet the picture drawn is the band's.
+    const float width = static_cast<float>(renderer.GetViewportWidth());
+    float height = static_cast<float>(renderer.GetViewportHeight());
+    if (renderer.GetLetterbox())
+        height = std::floor(PostRenderEffect::BAND_HEIGHT * height);
+    return width > 0.0f && height > 0.0f ? width / height : 1.0f;
+}
+
 Matrix4 RenderShadowmapEffectController::ComputeTextureMatrix(uint32_t width, uint32_t height)
 {
     const float tw = static_cast<float>(width);
@@ -186,19 +200,16 @@ void RenderShadowmapEffectController::PostUpdate()
     ShadowmapEffect& effect = *static_cast<ShadowmapEffect*>(controlled);
     Texture* shadowmap = effect.GetShadowmap();
     Light* light = effect.GetLight();
-    if (!shadowmap || !light)
+    // Without its colour target the depth map would be pushed over whatever target is in
+    // force, and a push of nothing would pop it.
+    if (!shadowmap || !light || !effect.GetColorTarget())
         return;
 
-    // The viewer's aspect is that of its own viewport, read before the map's target
-    // replaces it.
-    const int32_t viewportWidth = renderer->GetViewportWidth();
-    const int32_t viewportHeight = renderer->GetViewportHeight();
-    const float aspect = viewportWidth > 0 && viewportHeight > 0
-                             ? static_cast<float>(viewportWidth) / static_cast<float>(viewportHeight)
-                             : 1.0f;
-
+    const float aspect = ComputeViewerAspect(*renderer);
     renderer->PushTextureTarget(effect.GetColorTarget());
     renderer->PushDepthTarget(shadowmap, effect.GetDepthBias(), effect.GetSlopeScaleBias());
+    // A target that could not be made takes nothing: the receivers then have no map.
+    const bool drawn = !renderer->IsDiscarding();
     renderer->Clear(CLEAR_DEPTH, renderer->GetClearColor(), 1.0f, 0);
 
     Pointer<Camera> viewer = renderer->GetCamera();
@@ -210,8 +221,10 @@ void RenderShadowmapEffectController::PostUpdate()
     const SphereBoundingVolume& bound = effect.GetReceiverBound();
     Matrix4 view(true);
     Matrix4 projection(true);
-    // A cosine that is not a number takes the uniform fit too.
-    if (viewer && effect.GetWarp() && std::fabs(c) <= effect.GetCosineThreshold())
+    // A cosine that is not a number takes the uniform fit too, and so does a light along
+    // the view whatever the stored threshold: the warp has no near distance then.
+    const float threshold = std::fmin(effect.GetCosineThreshold(), LARGEST_COSINE);
+    if (viewer && effect.GetWarp() && std::fabs(c) <= threshold)
         FitPerspective(*viewer, aspect, l, c, bound.GetRadius(), view, projection);
     else
         FitUniform(l, bound, view, projection);
@@ -226,7 +239,11 @@ void RenderShadowmapEffectController::PostUpdate()
     const uint32_t th = image ? static_cast<uint32_t>(image->GetHeight()) : 1u;
     effect.SetTextureProjection(m_lightCamera->GetViewProjection() * ComputeTextureMatrix(tw, th));
 
-    effect.DrawAll();
+    if (drawn)
+    {
+        effect.DrawAll();
+        effect.SetMapFrame(renderer->GetFrameNumber());
+    }
 
     renderer->PushDepthTarget(nullptr, 0.0f, 1.0f);
     renderer->PushTextureTarget(nullptr);

@@ -8,6 +8,7 @@
 namespace Qyx
 {
 
+class Renderer;
 class ShadowmapEffect;
 class SphereBoundingVolume;
 
@@ -22,7 +23,8 @@ public:
     ~RenderShadowmapEffectController() override;
 
     // Fits the light camera, leaves the texture projection in the effect and draws the
-    // casters into the effect's depth texture. Nothing without a shadow map or a light.
+    // casters into the effect's depth texture, noting the frame in the effect. Nothing
+    // without a shadow map, its colour target or a light.
     void PostUpdate() override;
 
     // Its view, projection and view-projection are written directly; its own field of view,
@@ -37,6 +39,9 @@ public:
     // direction dotted with the viewer's.
     static void FitPerspective(const Camera& viewer, float aspect, const Vector3& lightDirection, float cosine,
                                float radius, Matrix4& view, Matrix4& projection);
+    // Width over height of the picture the viewer draws: its viewport's, or the letterbox
+    // band's while the letterbox is on.
+    static float ComputeViewerAspect(Renderer& renderer);
     // Light camera view-projection to shadow-map coordinates, texel centres included.
     static Matrix4 ComputeTextureMatrix(uint32_t width, uint32_t height);
 

@@ -10,7 +10,7 @@ namespace Qyx
 Pointer<Renderer> GlobalRenderer;
 
 Renderer::Renderer()
-    : m_letterbox(false), m_videoModes(1, 1), m_desktopModeIndex(-1), m_window(nullptr),
+    : m_letterbox(false), m_frameNumber(0), m_videoModes(1, 1), m_desktopModeIndex(-1), m_window(nullptr),
       m_camera(nullptr), m_currentGeometry(nullptr), m_currentPass(nullptr), m_clearColor(0.0f, 0.0f, 0.0f, 0.0f),
       m_mirror(false), m_lights(1, 1), m_postUpdates(1, 1), m_sortedDraws(1, 1), m_resources(HashId, 32)
 {
@@ -118,6 +118,7 @@ int Renderer::DestroyRenderWindow()
 
 int Renderer::BeginFrame()
 {
+    ++m_frameNumber;
     if (UpdateFrameCamera() != 0)
         return 1;
     int result = BeginScene();

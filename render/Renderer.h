@@ -81,6 +81,9 @@ public:
     // Frame protocol.
     int BeginFrame();
     int EndFrame();
+    // Counts the frames begun, so that a render-to-texture step can tell a picture of this
+    // frame from one left by an earlier frame.
+    uint32_t GetFrameNumber() const { return m_frameNumber; }
     void SetCamera(Camera* camera);
     Camera* GetCamera() const { return m_camera; }
     void SetCurrentGeometry(GeometryNode* geometry);
@@ -218,6 +221,7 @@ private:
     void DeleteVideoModes();
 
     bool m_letterbox;
+    uint32_t m_frameNumber;
     Pointer<Module> m_module;
     Array<VideoMode*> m_videoModes;
     int32_t m_desktopModeIndex;

@@ -37,6 +37,13 @@ const float INFINITE_RADIUS = 3.4028235e38f;
 
 const int32_t DEFAULT_SHADOWMAP_SIZE = 128;
 
+// A sphere the fit can frame: an infinite one says nothing of where the receivers are, and
+// one without size would be divided by.
+bool IsUsableRadius(float radius)
+{
+    return radius > 0.0f && radius < INFINITE_RADIUS;
+}
+
 // Collects the receivers once it has its passes: they are the subtree's geometry nodes at
 // the first draw.
 class ShadowmapTechnique : public PassTechnique<ShadowmapEffect, ShadowmapScenePass, ShadowmapReceiverPass>
@@ -89,7 +96,7 @@ void BindScreenQuad(Renderer& renderer, Triangles* quad)
 
 ShadowmapEffect::ShadowmapEffect(const String& name)
     : SceneNodeEffect(name), m_textureProjection(true), m_warp(false), m_depthBias(0.0f), m_slopeScaleBias(3.0f),
-      m_cosineThreshold(0.95f), m_shadowColor(0.0f, 0.0f, 0.0f, 0.5f)
+      m_cosineThreshold(0.95f), m_shadowColor(0.0f, 0.0f, 0.0f, 0.5f), m_mapFrame(0), m_hasMap(false)
 {
     m_receiverBound.SetCentre(Vector3(0.0f, 0.0f, 0.0f));
     m_receiverBound.SetRadius(INITIAL_RECEIVER_RADIUS);
@@ -134,6 +141,8 @@ void ShadowmapEffect::SetShadowmap(Texture* shadowmap)
 
 void ShadowmapEffect::ComputeReceiverBound()
 {
+    const Vector3 centre = m_receiverBound.GetCenter();
+    const float radius = m_receiverBound.GetRadius();
     bool first = true;
     for (int32_t i = 0; i < m_receivers.GetObjectCount(); ++i)
     {
@@ -141,13 +150,19 @@ void ShadowmapEffect::ComputeReceiverBound()
         BoundingVolume* bound = node ? node->GetWorldBound() : nullptr;
         if (!bound || bound->GetKind() != BOUNDING_VOLUME_SPHERE)
             continue;
-        if (!(static_cast<SphereBoundingVolume*>(bound)->GetRadius() < INFINITE_RADIUS))
+        if (!IsUsableRadius(static_cast<SphereBoundingVolume*>(bound)->GetRadius()))
             continue;
         if (first)
             m_receiverBound.CopyFrom(bound);
         else
             m_receiverBound.Merge(bound);
         first = false;
+    }
+    // Far-apart spheres may merge into an infinite one: the previous bound stands then.
+    if (!IsUsableRadius(m_receiverBound.GetRadius()))
+    {
+        m_receiverBound.SetCentre(centre);
+        m_receiverBound.SetRadius(radius);
     }
 }
 
@@ -345,7 +360,10 @@ int ShadowmapReceiverPass::Apply()
     renderer->SetBlendWeights(m_blendStandIn);
     renderer->SetBlendIndices(m_blendStandIn);
     renderer->Draw(0);
-    if (!camera)
+    // Without a light or a map drawn this frame there is nothing to compare with: the
+    // subtree stays as its own effects drew it.
+    if (!camera || !m_effect->GetLight() || !m_effect->GetShadowmap() ||
+        !m_effect->HasMapOfFrame(renderer->GetFrameNumber()))
         return 1;
 
     renderer->SetTexture(m_effect->GetShadowmap(), 1);

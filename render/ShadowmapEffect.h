@@ -1,6 +1,8 @@
 #ifndef QYX_SHADOWMAPEFFECT_H
 #define QYX_SHADOWMAPEFFECT_H
 
+#include <cstdint>
+
 #include "core/ColorRGBA.h"
 #include "core/Matrix4.h"
 #include "core/Pointer.h"
@@ -51,6 +53,16 @@ public:
     const Matrix4& GetTextureProjection() const { return m_textureProjection; }
     void SetTextureProjection(const Matrix4& matrix) { m_textureProjection = matrix; }
 
+    // The renderer's frame in which the controller last drew the map. Only a map of the
+    // frame being drawn shadows the receivers: an unrendered map reads as shadow everywhere,
+    // and one of an earlier frame shows the scene as it was.
+    void SetMapFrame(uint32_t frame)
+    {
+        m_mapFrame = frame;
+        m_hasMap = true;
+    }
+    bool HasMapOfFrame(uint32_t frame) const { return m_hasMap && m_mapFrame == frame; }
+
     bool GetWarp() const { return m_warp; }
     void SetWarp(bool warp) { m_warp = warp; }
     float GetDepthBias() const { return m_depthBias; }
@@ -60,7 +72,8 @@ public:
     float GetCosineThreshold() const { return m_cosineThreshold; }
     void SetCosineThreshold(float threshold) { m_cosineThreshold = threshold; }
 
-    // The merged finite sphere bounds of the receivers; keeps its value when none has one.
+    // The merged finite sphere bounds of the receivers; keeps its value when none has one
+    // (a radius of 0 or less is none: the fit would divide by it).
     void ComputeReceiverBound();
     const SphereBoundingVolume& GetReceiverBound() const { return m_receiverBound; }
     // Every geometry node below the owner, once, when the shadow technique is built.
@@ -86,6 +99,8 @@ protected:
     Pointer<Light> m_light;
     ColorRGBA m_shadowColor;
     ObjectList m_receivers;
+    uint32_t m_mapFrame;
+    bool m_hasMap;
 };
 
 QYX_REGISTER_CLASS(ShadowmapEffect)

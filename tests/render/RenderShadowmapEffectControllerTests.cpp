@@ -12,6 +12,7 @@
 #include "scene/SceneNode.h"
 #include "scene/SphereBoundingVolume.h"
 #include "tests/render/MaterialEffectFixtures.h"
+#include "tests/support/AllocationFailure.h"
 
 using namespace Qyx;
 
@@ -158,6 +159,26 @@ TEST_F(ShadowmapControllerTest, WithoutALightOrAMapNothingHappens)
     }
 }
 
+TEST_F(ShadowmapControllerTest, WithoutAColourTargetNothingIsPushed)
+{
+    // The colour target could not be allocated: a push of nothing would pop the target
+    // beneath, and the map would be drawn over whatever is in force.
+    Pointer<Texture> map = new Texture(String("map"), new Image(String(), IMAGE_FORMAT_DEPTH, 64, 64), 0);
+    for (int32_t fail = 0; fail < 16 && effect->GetColorTarget(); ++fail)
+    {
+        QyxTest::AllocationFailure failure(fail);
+        effect->SetShadowmap(map);
+    }
+    ASSERT_EQ(effect->GetShadowmap(), map.Get());
+    ASSERT_EQ(effect->GetColorTarget(), nullptr);
+    renderer->ClearCalls();
+    controller->PostUpdate();
+    EXPECT_EQ(renderer->Count("PushTextureTarget"), 0u);
+    EXPECT_EQ(renderer->Count("PushDepthTarget"), 0u);
+    EXPECT_TRUE(caster->cameras.empty());
+    EXPECT_EQ(renderer->GetCamera(), viewer.Get());
+}
+
 TEST_F(ShadowmapControllerTest, TheMapIsRenderedFromTheLightAndEverythingPutBack)
 {
     PointLight(Vector3(0, -0.6f, 0.8f));
@@ -277,6 +298,64 @@ TEST_F(ShadowmapControllerTest, TheWarpTakesTheViewersAspectNotTheMaps)
     ASSERT_FALSE(Same(wide, square, 0.001f));
     EXPECT_TRUE(Same(controller->GetLightCamera()->GetProjection(), wide, 0.00001f));
     EXPECT_EQ(renderer->GetViewportWidth(), 800);
+}
+
+TEST_F(ShadowmapControllerTest, TheLetterboxWarpTakesTheFilmFramesAspect)
+{
+    // The band of the letterbox is set only when the scene draws, after this step: the fit
+    // must still see the picture that is drawn, 800 x 300 of the 800 x 400 viewport.
+    PointLight(Vector3(0, -std::sqrt(0.5f), std::sqrt(0.5f)));
+    effect->SetWarp(true);
+    renderer->SetLetterbox(true);
+    controller->PostUpdate();
+    renderer->SetLetterbox(false);
+    const float c = light->GetWorldDirection().Dot(viewer->GetWorldDirection());
+    Matrix4 view(true), band(true), full(true);
+    RenderShadowmapEffectController::FitPerspective(*viewer, 800.0f / 300.0f, light->GetWorldDirection(), c, 2.0f,
+                                                    view, band);
+    RenderShadowmapEffectController::FitPerspective(*viewer, 2.0f, light->GetWorldDirection(), c, 2.0f, view, full);
+    ASSERT_FALSE(Same(band, full, 0.001f));
+    EXPECT_TRUE(Same(controller->GetLightCamera()->GetProjection(), band, 0.00001f));
+    EXPECT_EQ(renderer->GetViewportHeight(), 400);
+}
+
+TEST_F(ShadowmapControllerTest, DegenerateFitsStayFinite)
+{
+    struct Row
+    {
+        const char* what;
+        float radius;
+        bool warp;
+        float threshold;
+        Vector3 light;
+    };
+    const float s = std::sqrt(0.5f);
+    const Row rows[] = {
+        {"a receiver of radius 0", 0.0f, false, 0.95f, Vector3(0, -s, s)},
+        {"a receiver of negative radius", -1.0f, false, 0.95f, Vector3(0, -s, s)},
+        {"a threshold of 1, the light along the view", 2.0f, true, 1.0f, Vector3(0, 0, 1)},
+        {"a threshold of 2, the light against the view", 2.0f, true, 2.0f, Vector3(0, 0, -1)},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        auto* bound = static_cast<SphereBoundingVolume*>(ground->GetWorldBound());
+        bound->SetRadius(row.radius);
+        PointLight(row.light);
+        effect->SetWarp(row.warp);
+        effect->SetCosineThreshold(row.threshold);
+        const float before = effect->GetReceiverBound().GetRadius();
+        controller->PostUpdate();
+        // No usable receiver: the bound keeps its value.
+        if (row.radius <= 0.0f)
+        {
+            EXPECT_EQ(effect->GetReceiverBound().GetRadius(), before);
+        }
+        for (float value : controller->GetLightCamera()->GetViewProjection().m)
+            EXPECT_TRUE(std::isfinite(value)) << value;
+        for (float value : effect->GetTextureProjection().m)
+            EXPECT_TRUE(std::isfinite(value)) << value;
+    }
 }
 
 TEST_F(ShadowmapControllerTest, TheWarpKeepsTheViewersFrustumInsideTheMap)

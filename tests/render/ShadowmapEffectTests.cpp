@@ -31,6 +31,7 @@ protected:
         root = new SceneNode(String("shadowed"));
         effect = new ShadowmapEffect(String("sm"));
         root->AttachEffect(effect);
+        sun = new Light(Light::DIRECTIONAL, String("sun"));
         material = new TextureEffect(String("ground"));
         node->SetEffect(material);
         ASSERT_EQ(root->AttachChild(node), 0);
@@ -41,6 +42,7 @@ protected:
         root = nullptr;
         effect = nullptr;
         material = nullptr;
+        sun = nullptr;
         MaterialEffectTest::TearDown();
     }
 
@@ -59,6 +61,13 @@ protected:
         return {};
     }
 
+    // The receivers are drawn only with a light and a map drawn in the frame being drawn.
+    void LightTheMap(ShadowmapEffect* shadow)
+    {
+        shadow->SetLight(sun);
+        shadow->SetMapFrame(renderer->GetFrameNumber());
+    }
+
     static Texture* DepthMap(int32_t width, int32_t height)
     {
         return new Texture(String("map"), new Image(String(), IMAGE_FORMAT_DEPTH, width, height), 0);
@@ -67,6 +76,7 @@ protected:
     Pointer<SceneNode> root;
     Pointer<ShadowmapEffect> effect;
     Pointer<TextureEffect> material;
+    Pointer<Light> sun;
 };
 
 }
@@ -218,6 +228,7 @@ TEST_F(ShadowmapEffectTest, TheReceiverPassDrawsEveryReceiverWithDepthEqual)
     Pointer<Triangles> bare = new Triangles(String("no effect"));
     ASSERT_EQ(root->AttachChild(bare), 0);
     Matrix4 projection(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.5f, 0.25f, 0, 1);
+    LightTheMap(effect);
     effect->SetTextureProjection(projection);
     effect->SetShadowColor(ColorRGBA(0.1f, 0.2f, 0.3f, 0.5f));
     ASSERT_EQ(effect->GetPassCount(), 2);
@@ -255,11 +266,62 @@ TEST_F(ShadowmapEffectTest, TheReceiverPassDrawsEveryReceiverWithDepthEqual)
     EXPECT_EQ(ConstantAfterShader(0, 8), (std::vector<float>{0.1f, 0.2f, 0.3f, 0.5f}));
 }
 
+TEST_F(ShadowmapEffectTest, WithoutALightOrAMapOfThisFrameNoReceiverIsDrawn)
+{
+    // An unrendered map reads as shadow everywhere, an earlier frame's shows the scene as it
+    // was: the subtree is left as its own effects drew it. The pass still ends its recording.
+    struct Row
+    {
+        const char* what;
+        bool light;
+        bool map;
+        bool drawn;
+        bool frameBegun;
+    };
+    const Row rows[] = {
+        {"no light", false, true, true, false},
+        {"no map", true, false, true, false},
+        {"a map never drawn", true, true, false, false},
+        {"a map of the frame before", true, true, true, true},
+    };
+    ASSERT_EQ(effect->GetPassCount(), 2);
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        Pointer<ShadowmapEffect> fresh = new ShadowmapEffect(String("fresh"));
+        root->DetachEffect(effect);
+        root->AttachEffect(fresh);
+        fresh->SetLight(row.light ? sun.Get() : nullptr);
+        if (!row.map)
+            fresh->SetShadowmap(nullptr);
+        if (row.drawn)
+            fresh->SetMapFrame(renderer->GetFrameNumber());
+        if (row.frameBegun)
+        {
+            ASSERT_EQ(renderer->BeginFrame(), 0);
+            ASSERT_EQ(renderer->EndFrame(), 0);
+        }
+        ASSERT_EQ(fresh->GetPassCount(), 2);
+        renderer->ClearCalls();
+        EXPECT_EQ(fresh->GetCurrentTechnique()->ApplyPass(1), 1);
+        EXPECT_EQ(renderer->Count("Draw"), 1u);
+        EXPECT_EQ(renderer->Count("DrawIndexedStreams"), 0u);
+        root->DetachEffect(fresh);
+        root->AttachEffect(effect);
+    }
+    // With both, drawn this frame, the receiver is drawn.
+    LightTheMap(effect);
+    renderer->ClearCalls();
+    effect->GetCurrentTechnique()->ApplyPass(1);
+    EXPECT_EQ(renderer->Count("DrawIndexedStreams"), 1u);
+}
+
 TEST_F(ShadowmapEffectTest, ASwayingReceiverTakesTheMaterialsSwayConstant)
 {
     material->SetSway(true);
     material->SetSwayParameters(0.25f, 1.5f);
     material->Update(2.0);
+    LightTheMap(effect);
     ASSERT_EQ(effect->GetPassCount(), 2);
     auto* pass = static_cast<ShadowmapReceiverPass*>(effect->GetCurrentTechnique()->GetPass(1));
     renderer->ClearCalls();
