@@ -66,6 +66,10 @@ public:
     explicit ReflectiveWaterPass(ReflectiveQuietFlatWaterEffect* effect);
 
     int Apply() override;
+    bool IsComplete() const override
+    {
+        return GeometryNodeEffectPass::IsComplete() && m_vertexShader && m_pixelShader;
+    }
     void Setup() override;
 
     VertexShader* GetVertexShader() const { return m_vertexShader; }

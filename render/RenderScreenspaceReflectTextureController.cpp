@@ -5,6 +5,7 @@
 #include "core/Stream.h"
 #include "core/Vector2.h"
 #include "core/Vector4.h"
+#include "render/PostRenderEffect.h"
 #include "render/Renderer.h"
 #include "scene/Camera.h"
 #include "scene/Texture.h"
@@ -112,7 +113,9 @@ Matrix4 RenderScreenspaceReflectTextureController::ComputeObliqueProjection(cons
     if (clip.w == 0.0f)
         return projection;
     clip.Normalize();
-    if (clip.w > 0.0f)
+    // The sign of z, not of w, decides which way the depth runs along a pixel's ray: a
+    // viewer close above the water has w > 0 with the depth already in order.
+    if (clip.z < 0.0f)
     {
         clip = Vector4(-clip.x, -clip.y, -clip.z, -clip.w);
         clip.w += 1.0f;
@@ -143,7 +146,8 @@ void RenderScreenspaceReflectTextureController::PostUpdate()
     if (letterbox)
     {
         // The film frame's aspect: the reflection must match what the letterbox shows.
-        renderer->SetViewport(Vector2(0.0f, 0.125f * height), Vector2(width, 0.75f * height));
+        renderer->SetViewport(Vector2(0.0f, PostRenderEffect::BAND_TOP * height),
+                              Vector2(width, PostRenderEffect::BAND_HEIGHT * height));
         camera->SetProjection(camera->ComputeProjection());
         camera->SetViewProjection(camera->GetView() * camera->GetProjection());
     }

@@ -13,6 +13,8 @@
 #include "render/NormalmapTextureEffect.h"
 #include "render/PassTechnique.h"
 #include "render/PostRenderEffect.h"
+#include "render/ReflectiveQuietFlatWaterEffect.h"
+#include "render/ShadowmapEffect.h"
 #include "render/Texture1DLEffect.h"
 #include "render/TextureEffect.h"
 #include "tests/support/AllocationFailure.h"
@@ -137,6 +139,33 @@ TEST_F(PassTechniqueTest, ADeviceThatFallsShortGetsTheNextTechnique)
     EXPECT_EQ(effect->GetCurrentTechnique(), effect->GetTechnique(1));
 }
 
+// Whether a pass of class P lacks one of the programs its constructor makes (false for a
+// pass of another class).
+template <class P>
+bool LacksPrograms(Pass* pass)
+{
+    P* shaderPass = dynamic_cast<P*>(pass);
+    return shaderPass && (!shaderPass->GetVertexShader() || !shaderPass->GetPixelShader());
+}
+
+bool LacksAnyProgram(Pass* pass)
+{
+    auto* receiver = dynamic_cast<ShadowmapReceiverPass*>(pass);
+    if (receiver)
+    {
+        for (int32_t program = 0; program < 3; ++program)
+        {
+            if (!receiver->GetVertexShader(program))
+                return true;
+        }
+        return !receiver->GetPixelShader();
+    }
+    return LacksPrograms<ColorEffectShaderPass>(pass) || LacksPrograms<TextureEffectShaderPass>(pass) ||
+           LacksPrograms<LightmapTextureEffectShaderPass>(pass) || LacksPrograms<Texture1DLEffectShaderPass>(pass) ||
+           LacksPrograms<NormalmapTexture1DLEffectShaderPass>(pass) ||
+           LacksPrograms<LightmapTexture1DLEffectShaderPass>(pass) || LacksPrograms<ReflectiveWaterPass>(pass);
+}
+
 // Every nothrow allocation a technique's choice makes fails in turn: the effect then either
 // chooses a later technique or none, and never holds a pass that is missing or half made.
 TEST_F(PassTechniqueTest, EveryFailedAllocationOfTheChoiceLeavesNoBrokenPass)
@@ -155,6 +184,8 @@ TEST_F(PassTechniqueTest, EveryFailedAllocationOfTheChoiceLeavesNoBrokenPass)
         {"LightmapTexture1DLEffect", [] { return new LightmapTexture1DLEffect(String("fx")); }},
         {"NormalmapTexture1DLEffect", [] { return new NormalmapTexture1DLEffect(String("fx")); }},
         {"PostRenderEffect", [] { return new PostRenderEffect(String("fx")); }},
+        {"ShadowmapEffect", [] { return new ShadowmapEffect(String("fx")); }},
+        {"ReflectiveQuietFlatWaterEffect", [] { return new ReflectiveQuietFlatWaterEffect(String("fx")); }},
     };
     for (const Maker& maker : makers)
     {
@@ -189,6 +220,7 @@ TEST_F(PassTechniqueTest, EveryFailedAllocationOfTheChoiceLeavesNoBrokenPass)
                 Pass* pass = chosen->GetPass(i);
                 ASSERT_NE(pass, nullptr) << maker.name << " allocation " << fail << " pass " << i;
                 EXPECT_TRUE(pass->IsComplete()) << maker.name << " allocation " << fail << " pass " << i;
+                EXPECT_FALSE(LacksAnyProgram(pass)) << maker.name << " allocation " << fail << " pass " << i;
             }
         }
         EXPECT_TRUE(reachedEnd) << maker.name;

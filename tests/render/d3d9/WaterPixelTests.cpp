@@ -313,3 +313,39 @@ TEST_F(WaterPixelTest, LookingStraightDownTheWaterIsClear)
     DrawScene(root, screen, reflection);
     EXPECT_TRUE(NearColor(ScreenAt(screen, Vector3(0, 0, 10)), WaterReflects() ? GREY_ARGB : texture, 4));
 }
+
+TEST_F(WaterPixelTest, AViewerJustAboveTheWaterSeesTheNearerReflectionInFront)
+{
+    // 0.05 above the water, looking 20 degrees down, near plane 0.3: lower than the near
+    // distance times the sine of the pitch. A red quad two units ahead stands before a green
+    // board six units ahead; in the reflection the red one must hide the board behind it.
+    const float pitch = 20.0f * 3.14159265f / 180.0f;
+    camera->SetNearDistance(0.3f);
+    // Turned about x one way or the other: whichever looks down.
+    for (float sign : {1.0f, -1.0f})
+    {
+        const Quaternion turn(sign * std::sin(pitch / 2.0f), 0, 0, std::cos(pitch / 2.0f));
+        camera->SetLocalTransform(Transform(Vector3(0, 0.05f, 0), turn, Vector3(1, 1, 1)));
+        camera->UpdateSubtree(0.0, true);
+        if (camera->GetWorldDirection().y < 0.0f)
+            break;
+    }
+    SceneNode* reflected = static_cast<SceneNode*>(root->GetChild(0));
+    Pointer<Triangles> nearer = Upright(-0.5f, 0.5f, 0.0f, 1.0f, 2.0f);
+    nearer->SetEffect(Flat(ColorRGBA(1, 0, 0, 1)));
+    Pointer<Triangles> board = Upright(-3.0f, 3.0f, 0.0f, 3.0f, 6.0f);
+    board->SetEffect(Flat(ColorRGBA(0, 1, 0, 1)));
+    ASSERT_EQ(reflected->SetChild(0, nearer), 0);
+    ASSERT_EQ(reflected->SetChild(1, board), 0);
+
+    Pixels screen;
+    Pixels reflection;
+    DrawScene(root, screen, reflection);
+    DrawScene(root, screen, reflection);
+    ASSERT_NEAR(camera->GetWorldDirection().y, -std::sin(pitch), 0.001f);
+    ASSERT_EQ(reflection.width, 512);
+    // The mirror images, where the quad covers the board and beside it.
+    for (float y : {-0.2f, -0.5f, -0.8f})
+        EXPECT_TRUE(NearColor(ScreenAt(reflection, Vector3(0, y, 2)), 0xFFFF0000u)) << y;
+    EXPECT_TRUE(NearColor(ScreenAt(reflection, Vector3(2, -1.5f, 6)), 0xFF00FF00u));
+}
