@@ -4,9 +4,11 @@
 #include "render/GeometryNodeEffect.h"
 #include "render/PixelShader.h"
 #include "render/Renderer.h"
+#include "render/ShaderPrograms.h"
 #include "render/VertexShader.h"
 #include "scene/Camera.h"
 #include "scene/GeometryNode.h"
+#include "scene/SkinController.h"
 
 namespace Qyx
 {
@@ -92,6 +94,19 @@ void GeometryNodeEffectPass::SetVectorConstant(int32_t firstRegister, const floa
     Renderer* renderer = GlobalRenderer;
     if (renderer)
         renderer->SetVertexShaderConstants(firstRegister, value, 1);
+}
+
+void GeometryNodeEffectPass::SetBonePalette(int32_t firstRegister, SkinController& skin)
+{
+    Renderer* renderer = GlobalRenderer;
+    skin.UpdateBoneMatrices();
+    // A larger palette would run into the registers after it and past the device's range.
+    int32_t bones = skin.GetPaletteCount();
+    if (bones > MAX_SHADER_BONES)
+        bones = MAX_SHADER_BONES;
+    static_assert(sizeof(BoneMatrix) == sizeof(Matrix4), "palette entries are bare matrices");
+    if (renderer && bones > 0)
+        renderer->SetVertexShaderConstants(firstRegister, skin.GetPaletteEntry(0).m, 4 * bones);
 }
 
 void GeometryNodeEffectPass::SetWorldConstants(const GeometryNode& node, const Camera& camera)

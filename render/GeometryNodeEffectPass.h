@@ -13,6 +13,7 @@ class GeometryNode;
 class GeometryNodeEffect;
 class Matrix4;
 class PixelShader;
+class SkinController;
 class VertexShader;
 
 // The base of the passes of the effects that draw one GeometryNode. Setup copies the
@@ -46,6 +47,9 @@ public:
     // A matrix as four vertex constant registers, one row each.
     static void SetMatrixConstant(int32_t firstRegister, const Matrix4& matrix);
     static void SetVectorConstant(int32_t firstRegister, const float value[4]);
+    // The skinned programs' bones: the controller's matrices brought up to date, then its
+    // palette from the first register, four a bone, at most MAX_SHADER_BONES of them.
+    static void SetBonePalette(int32_t firstRegister, SkinController& skin);
     // Unskinned programs: c0-c3 world x view x projection, c4-c7 world x view.
     static void SetWorldConstants(const GeometryNode& node, const Camera& camera);
     // Fixed function: the camera's projection and view, the node's world transform.

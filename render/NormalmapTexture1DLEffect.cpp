@@ -159,7 +159,6 @@ int NormalmapTexture1DLEffectShaderPass::Apply()
     SkinController* skin = effect.GetSkinController();
     if (m_skinned && skin)
     {
-        skin->UpdateBoneMatrices();
         renderer->SetPositions(skin->GetBindVertices());
         renderer->SetNormals(skin->GetNormals());
         renderer->SetBlendWeights(skin->GetWeights());
@@ -169,11 +168,7 @@ int NormalmapTexture1DLEffectShaderPass::Apply()
         renderer->SetTexCoords(skin->GetTangents(), 2);
         SetMatrixConstant(0, camera->GetViewProjection());
         SetMatrixConstant(4, camera->GetView());
-        int32_t bones = skin->GetPaletteCount();
-        if (bones > MAX_SHADER_BONES)
-            bones = MAX_SHADER_BONES;
-        if (bones > 0)
-            renderer->SetVertexShaderConstants(8, skin->GetPaletteEntry(0).m, 4 * bones);
+        SetBonePalette(8, *skin);
         SetVectorConstant(208, values.eyeWorld);
         SetVectorConstant(209, values.lightWorld);
         SetVectorConstant(210, fog);

@@ -29,7 +29,6 @@ struct TechniqueNeeds
     {
         return {SHADER_LEVEL_NONE, textures, lights, false};
     }
-    static TechniqueNeeds DepthTextures() { return {SHADER_LEVEL_NONE, 0, 0, true}; }
 
     // Against the global renderer's capabilities.
     bool AreMet() const;
@@ -54,8 +53,6 @@ public:
         Pass* passes[] = {new (std::nothrow) PassTypes(m_effect)...};
         return StorePasses(passes, static_cast<int32_t>(sizeof...(PassTypes)));
     }
-
-    const TechniqueNeeds& GetNeeds() const { return m_needs; }
 
 protected:
     EffectType* m_effect;

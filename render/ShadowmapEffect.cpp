@@ -384,13 +384,8 @@ int ShadowmapReceiverPass::Apply()
         SkinController* skin = effect->GetSkinController();
         if (program == PROGRAM_SKINNED && skin)
         {
-            skin->UpdateBoneMatrices();
             GeometryNodeEffectPass::SetMatrixConstant(0, camera->GetViewProjection());
-            int32_t bones = skin->GetPaletteCount();
-            if (bones > MAX_SHADER_BONES)
-                bones = MAX_SHADER_BONES;
-            if (bones > 0)
-                renderer->SetVertexShaderConstants(4, skin->GetPaletteEntry(0).m, 4 * bones);
+            GeometryNodeEffectPass::SetBonePalette(4, *skin);
             GeometryNodeEffectPass::SetMatrixConstant(204, projection);
             GeometryNodeEffectPass::SetVectorConstant(208, color);
             renderer->DrawIndexedStreams(skin->GetBindVertices(), receiver->GetIndices(), skin->GetWeights(),

@@ -219,7 +219,6 @@ int Texture1DLEffectShaderPass::Apply()
     SkinController* skin = effect.GetSkinController();
     if (m_skinned && skin)
     {
-        skin->UpdateBoneMatrices();
         renderer->SetPositions(skin->GetBindVertices());
         renderer->SetNormals(skin->GetNormals());
         renderer->SetBlendWeights(skin->GetWeights());
@@ -227,11 +226,7 @@ int Texture1DLEffectShaderPass::Apply()
         // The bones carry the world transform; everything is in world space.
         SetMatrixConstant(0, camera->GetViewProjection());
         SetMatrixConstant(4, camera->GetView());
-        int32_t bones = skin->GetPaletteCount();
-        if (bones > MAX_SHADER_BONES)
-            bones = MAX_SHADER_BONES;
-        if (bones > 0)
-            renderer->SetVertexShaderConstants(8, skin->GetPaletteEntry(0).m, 4 * bones);
+        SetBonePalette(8, *skin);
         SetVectorConstant(208, values.eyeWorld);
         SetVectorConstant(209, fog);
         if (pixelConstants)

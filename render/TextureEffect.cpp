@@ -161,20 +161,13 @@ int TextureEffectShaderPass::Apply()
     SkinController* skin = effect.GetSkinController();
     if (m_skinned && skin)
     {
-        skin->UpdateBoneMatrices();
         renderer->SetPositions(skin->GetBindVertices());
         renderer->SetBlendWeights(skin->GetWeights());
         renderer->SetBlendIndices(skin->GetBoneIndices());
         // The bones carry the world transform.
         SetMatrixConstant(0, camera->GetViewProjection());
         SetMatrixConstant(4, camera->GetView());
-        // A larger palette would run into the colour register and past the device's range.
-        int32_t bones = skin->GetPaletteCount();
-        if (bones > MAX_SHADER_BONES)
-            bones = MAX_SHADER_BONES;
-        static_assert(sizeof(BoneMatrix) == sizeof(Matrix4), "palette entries are bare matrices");
-        if (bones > 0)
-            renderer->SetVertexShaderConstants(8, skin->GetPaletteEntry(0).m, 4 * bones);
+        SetBonePalette(8, *skin);
         SetVectorConstant(208, colorConstant);
         SetVectorConstant(209, fogConstant);
     }

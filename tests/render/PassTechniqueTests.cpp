@@ -77,6 +77,7 @@ TEST_F(PassTechniqueTest, NeedsAgainstDevices)
         bool depth;
         bool met;
     };
+    const TechniqueNeeds depthTextures{SHADER_LEVEL_NONE, 0, 0, true};
     const Row rows[] = {
         {"programs of any level on 1.x", TechniqueNeeds::Programs(SHADER_LEVEL_1), SHADER_LEVEL_1, SHADER_LEVEL_1, 0, 0,
          false, true},
@@ -93,8 +94,8 @@ TEST_F(PassTechniqueTest, NeedsAgainstDevices)
          false},
         {"programs, three stages, on two", TechniqueNeeds::Programs(SHADER_LEVEL_1, 3), SHADER_LEVEL_2, SHADER_LEVEL_2,
          2, 8, false, false},
-        {"depth textures missing", TechniqueNeeds::DepthTextures(), SHADER_LEVEL_3, SHADER_LEVEL_3, 8, 8, false, false},
-        {"depth textures present", TechniqueNeeds::DepthTextures(), SHADER_LEVEL_NONE, SHADER_LEVEL_NONE, 0, 0, true,
+        {"depth textures missing", depthTextures, SHADER_LEVEL_3, SHADER_LEVEL_3, 8, 8, false, false},
+        {"depth textures present", depthTextures, SHADER_LEVEL_NONE, SHADER_LEVEL_NONE, 0, 0, true,
          true},
         {"nothing on nothing", TechniqueNeeds::Nothing(), SHADER_LEVEL_NONE, SHADER_LEVEL_NONE, 0, 0, false, true},
     };
@@ -112,7 +113,7 @@ TEST_F(PassTechniqueTest, NeedsAgainstDevices)
     ReleaseRenderer();
     EXPECT_TRUE(TechniqueNeeds::Nothing().AreMet());
     EXPECT_FALSE(TechniqueNeeds::FixedFunction(1).AreMet());
-    EXPECT_FALSE(TechniqueNeeds::DepthTextures().AreMet());
+    EXPECT_FALSE(depthTextures.AreMet());
     renderer = QyxTest::InstallRecordingRenderer();
 }
 
