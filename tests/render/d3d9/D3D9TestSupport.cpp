@@ -206,6 +206,25 @@ bool ReadRenderTarget(IDirect3DDevice9* device, Pixels& out)
     return read;
 }
 
+bool ReadTexture(IDirect3DDevice9* device, Texture* texture, Pixels& out)
+{
+    IDirect3DTexture9* deviceTexture = texture ? static_cast<IDirect3DTexture9*>(texture->GetHandle()) : nullptr;
+    IDirect3DSurface9* level = nullptr;
+    if (!deviceTexture || FAILED(deviceTexture->GetSurfaceLevel(0, &level)))
+        return false;
+    const bool read = ReadSurface(device, level, out);
+    level->Release();
+    return read;
+}
+
+int32_t CountOtherThan(const Pixels& pixels, uint32_t argb)
+{
+    int32_t count = 0;
+    for (uint32_t pixel : pixels.argb)
+        count += NearColor(pixel, argb) ? 0 : 1;
+    return count;
+}
+
 std::string ColorText(uint32_t argb)
 {
     char text[16];

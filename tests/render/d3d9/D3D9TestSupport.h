@@ -95,10 +95,14 @@ struct Pixels
 // GetRenderTargetData into a system-memory copy; 32-bit formats only.
 bool ReadSurface(IDirect3DDevice9* device, IDirect3DSurface9* surface, Pixels& out);
 bool ReadRenderTarget(IDirect3DDevice9* device, Pixels& out);
+// Level 0 of the texture's device texture; false when it has none.
+bool ReadTexture(IDirect3DDevice9* device, Qyx::Texture* texture, Pixels& out);
 
 // Colours compared channel by channel with a tolerance, alpha left out unless asked.
 testing::AssertionResult NearColor(uint32_t actual, uint32_t expected, int32_t tolerance = 3, bool alpha = false);
 std::string ColorText(uint32_t argb);
+// How many pixels are not near the colour.
+int32_t CountOtherThan(const Pixels& pixels, uint32_t argb);
 
 // What a test pass binds and how it ends.
 struct TestPassSettings

@@ -341,13 +341,8 @@ TEST_F(Draw, TargetWithoutADepthSurfaceStillTakesItsOwnDrawing)
     ASSERT_NE(depth, nullptr);
     depth->Release();
 
-    IDirect3DTexture9* deviceTexture = static_cast<IDirect3DTexture9*>(target->GetHandle());
-    ASSERT_NE(deviceTexture, nullptr);
-    IDirect3DSurface9* level = nullptr;
-    ASSERT_EQ(deviceTexture->GetSurfaceLevel(0, &level), D3D_OK);
     Pixels texels;
-    EXPECT_TRUE(ReadSurface(device, level, texels));
-    level->Release();
+    ASSERT_TRUE(ReadTexture(device, target, texels));
     ASSERT_EQ(texels.width, 16);
     EXPECT_TRUE(NearColor(texels.At(3, 8), 0xFFFF0000u));
     EXPECT_TRUE(NearColor(texels.At(12, 8), 0xFF00FF00u));
@@ -442,10 +437,7 @@ TEST_F(Draw, TargetsPushedAboveOneThatDiscardsDiscardToo)
                 EXPECT_EQ(renderer->GetRenderTargetDepth(), 0);
             },
             &screen);
-        int32_t drawn = 0;
-        for (uint32_t pixel : screen.argb)
-            drawn += NearColor(pixel, BLUE_ARGB) ? 0 : 1;
-        EXPECT_EQ(drawn, 0);
+        EXPECT_EQ(CountOtherThan(screen, BLUE_ARGB), 0);
         // Nothing was made for the target above either.
         EXPECT_EQ(above->GetHandle(), nullptr);
     }
@@ -479,13 +471,8 @@ TEST_F(Draw, ATargetThatCannotBeMadeIsToldOnceUntilItChangesAndIsTriedAgain)
     // Every push still tries: an image that can be made takes the drawing at once.
     target->SetImage(new Image(String(""), IMAGE_FORMAT_RGBA, 16, 16));
     EXPECT_EQ(linesOverPushes(1), 0);
-    IDirect3DTexture9* deviceTexture = static_cast<IDirect3DTexture9*>(target->GetHandle());
-    ASSERT_NE(deviceTexture, nullptr);
-    IDirect3DSurface9* level = nullptr;
-    ASSERT_EQ(deviceTexture->GetSurfaceLevel(0, &level), D3D_OK);
     Pixels texels;
-    EXPECT_TRUE(ReadSurface(device, level, texels));
-    level->Release();
+    ASSERT_TRUE(ReadTexture(device, target, texels));
     ASSERT_EQ(texels.width, 16);
     EXPECT_TRUE(NearColor(texels.At(8, 8), 0xFF00FF00u));
 }

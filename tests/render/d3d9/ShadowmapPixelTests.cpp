@@ -289,10 +289,7 @@ TEST_F(ShadowmapPixelTest, AShadowStepWithoutATargetDrawsNothingOnTheScreen)
         Pixels screen;
         DrawFrame([&]() { controller->PostUpdate(); }, &screen);
         ASSERT_EQ(screen.width, WIDTH);
-        int32_t drawn = 0;
-        for (uint32_t pixel : screen.argb)
-            drawn += NearColor(pixel, Argb(0, 0, 255)) ? 0 : 1;
-        EXPECT_EQ(drawn, 0);
+        EXPECT_EQ(CountOtherThan(screen, Argb(0, 0, 255)), 0);
         EXPECT_EQ(renderer->GetRenderTargetDepth(), 0);
         EXPECT_EQ(renderer->GetCamera(), camera.Get());
     }

@@ -134,12 +134,7 @@ protected:
         EXPECT_TRUE(ReadRenderTarget(device, screen));
         ReflectiveQuietFlatWaterEffect* effect = WaterOf(scene);
         ASSERT_NE(effect, nullptr);
-        auto* target = static_cast<IDirect3DTexture9*>(effect->GetReflectionTexture()->GetHandle());
-        ASSERT_NE(target, nullptr);
-        IDirect3DSurface9* level = nullptr;
-        ASSERT_EQ(target->GetSurfaceLevel(0, &level), D3D_OK);
-        EXPECT_TRUE(ReadSurface(device, level, reflection));
-        level->Release();
+        EXPECT_TRUE(ReadTexture(device, effect->GetReflectionTexture(), reflection));
         EXPECT_EQ(renderer->EndFrame(), 0);
     }
 
