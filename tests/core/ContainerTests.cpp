@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "core/Array.h"
 #include "core/HashTable.h"
 #include "core/Object.h"
@@ -59,8 +62,9 @@ TEST(ArrayTest, GrowthStepZeroDropsSilently)
     EXPECT_EQ(fixed.GetCount(), 1);
     EXPECT_EQ(fixed[0], 1);
 
+    // The step is the least it grows by; past it the capacity doubles.
     Array<int> growing(1, 2);
-    const int expected[] = {1, 3, 3, 5, 5, 7};
+    const int expected[] = {1, 3, 3, 6, 6, 6};
     for (int i = 0; i < 6; ++i)
     {
         growing.Append(i);
@@ -84,15 +88,43 @@ TEST(ArrayTest, ReserveMakesRoomOnceAndKeepsTheGrowthStep)
         array.Append(i);
     EXPECT_EQ(array.GetCapacity(), 100);
     array.Append(100);
-    EXPECT_EQ(array.GetCapacity(), 103);
+    EXPECT_EQ(array.GetCapacity(), 200);
     EXPECT_EQ(array.GetGrowBy(), 3);
     EXPECT_EQ(array[100], 100);
 }
 
+TEST(ArrayTest, GrowsGeometricallyWhateverItsStep)
+{
+    // Collecting 100,000 objects into the (1, 1) arrays that graph walks fill: a step of one
+    // element would copy the array at every append, five billion copies in all.
+    const int32_t count = 100000;
+    const int32_t steps[][2] = {{1, 1}, {1, 2}, {0, 5}, {10, 3}, {4, 1000}};
+    for (const int32_t* step : steps)
+    {
+        SCOPED_TRACE(std::to_string(step[0]) + ", " + std::to_string(step[1]));
+        std::vector<Object*> objects(count);
+        Array<Object*> found(step[0], step[1]);
+        int32_t grown = 0;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            int32_t before = found.GetCapacity();
+            found.Append(reinterpret_cast<Object*>(&objects[i]));
+            if (found.GetCapacity() != before)
+                ++grown;
+        }
+        ASSERT_EQ(found.GetCount(), count);
+        EXPECT_LE(grown, 20);
+        EXPECT_LT(found.GetCapacity(), 2 * count + step[1]);
+        for (int32_t i = 0; i < count; ++i)
+            ASSERT_EQ(found[i], reinterpret_cast<Object*>(&objects[i]));
+    }
+}
+
 TEST(ArrayTest, AppendingItsOwnElementWhileGrowingCopiesItFirst)
 {
-    // The element lives in the buffer that growing frees (the sanitizer build reports a
-    // read of freed memory otherwise).
+    // The element lives in the buffer that growing frees. Only the sanitizer build catches
+    // a read of it: elsewhere the freed bytes mostly still hold the element, and this test
+    // passes without the copy too.
     Array<String> texts(1, 1);
     texts.Append(String("first"));
     texts.Append(texts[0]);
