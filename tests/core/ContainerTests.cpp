@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/Array.h"
@@ -236,6 +237,61 @@ TEST(HashTableTest, IterationVisitsEveryEntryOnce)
     table.RemoveAll();
     EXPECT_EQ(table.GetCount(), 0);
     EXPECT_EQ(table.First(), nullptr);
+}
+
+TEST(HashTableTest, TheWholeIdHashSpreadsIdsOfEveryPattern)
+{
+    // The stream's ids come from a counter, or from a file that may pick them to collide: in
+    // as many buckets as ids, nearly two in three buckets get one (1 - 1/e for a random
+    // spread), where a hash that drops the lowest byte fills one bucket in 256.
+    const uint32_t count = 1 << 16;
+    const uint32_t strides[] = {1, 256, 1 << 16, 32, 1000};
+    for (uint32_t stride : strides)
+    {
+        SCOPED_TRACE(stride);
+        std::unordered_set<uint32_t> buckets;
+        for (uint32_t i = 0; i < count; ++i)
+            buckets.insert(HashWholeId(static_cast<int32_t>(i * stride + 7)) % count);
+        EXPECT_GT(buckets.size(), count * 6 / 10);
+    }
+}
+
+TEST(HashTableTest, AGrowingTableKeepsMoreBucketsThanEntriesAndGoesBackWhenEmptied)
+{
+    HashTable<int32_t, int32_t> table(HashWholeId, 32, HashTable<int32_t, int32_t>::GROWING_BUCKETS);
+    const int32_t count = 100000;
+    for (int32_t key = 0; key < count; ++key)
+    {
+        ASSERT_TRUE(table.Insert(key * 3, key));
+        ASSERT_GE(table.GetBucketCount(), table.GetCount());
+    }
+    EXPECT_LT(table.GetBucketCount(), 4 * count);
+    EXPECT_FALSE(table.Insert(3 * 777, 0));
+    for (int32_t key = 0; key < count; ++key)
+    {
+        int32_t* value = table.Find(key * 3);
+        ASSERT_NE(value, nullptr);
+        ASSERT_EQ(*value, key);
+        ASSERT_EQ(table.Find(key * 3 + 1), nullptr);
+    }
+    int32_t visited = 0;
+    for (int32_t* value = table.First(); value; value = table.Next())
+        ++visited;
+    EXPECT_EQ(visited, count);
+    table.Remove(3 * 5);
+    EXPECT_EQ(table.Find(3 * 5), nullptr);
+    EXPECT_EQ(table.GetCount(), count - 1);
+
+    table.RemoveAll();
+    EXPECT_EQ(table.GetBucketCount(), 32);
+    EXPECT_EQ(table.First(), nullptr);
+    EXPECT_TRUE(table.Insert(1, 1));
+
+    // The other tables keep their buckets.
+    HashTable<int32_t, int32_t> fixed(HashId);
+    for (int32_t key = 0; key < 1000; ++key)
+        fixed.Insert(key, key);
+    EXPECT_EQ(fixed.GetBucketCount(), 32);
 }
 
 TEST(HashTableTest, PointerValuesAreReleasedWithTheirNodes)
