@@ -512,35 +512,18 @@ TempFolders& Folders()
 
 }
 
-bool UnarExtract(const std::string& archivePath, int32_t index, Bytes& out)
+namespace
 {
-    // Into a fresh folder: with "-o -" unar reports no failure at all. The member is then
-    // the only file below that folder, whatever unar made of its name.
-    out.clear();
-    std::string folder = QyxTest::MakeTempDir("unar");
-    std::string command = "unar -q -f -D -o '" + folder + "' -i '" + archivePath + "' " + std::to_string(index)
-                        + " > /dev/null 2>&1";
-    bool extracted = QyxTest::RunCommand(command) == 0;
-    std::string listPath = folder + ".list";
-    std::string first;
-    if (extracted && QyxTest::RunCommand("find '" + folder + "' -type f > '" + listPath + "'") == 0)
-    {
-        Bytes list = QyxTest::ReadFileBytes(listPath);
-        first.assign(list.begin(), list.end());
-        first = first.substr(0, first.find('\n'));
-    }
-    if (!first.empty())
-        out = QyxTest::ReadFileBytes(first);
-    std::remove(listPath.c_str());
-    QyxTest::RunCommand("rm -rf '" + folder + "'");
-    return !first.empty();
-}
 
-bool UnarExtractAll(const std::string& archivePath, std::map<std::string, Bytes>& out)
+// Runs unar with the given archive and index arguments into a fresh folder (with "-o -" unar
+// reports no failure at all) and reads every file it made there: path below the folder ->
+// bytes. False when unar fails.
+bool RunUnar(const std::string& arguments, std::map<std::string, Bytes>& files)
 {
-    out.clear();
+    files.clear();
     std::string folder = QyxTest::MakeTempDir("unar");
-    bool extracted = QyxTest::RunCommand("unar -q -f -D -o '" + folder + "' '" + archivePath + "' > /dev/null 2>&1") == 0;
+    bool extracted =
+        QyxTest::RunCommand("unar -q -f -D -o '" + folder + "' " + arguments + " > /dev/null 2>&1") == 0;
     std::string listPath = folder + ".list";
     if (extracted && QyxTest::RunCommand("cd '" + folder + "' && find . -type f > '" + listPath + "'") == 0)
     {
@@ -552,15 +535,33 @@ bool UnarExtractAll(const std::string& archivePath, std::map<std::string, Bytes>
             size_t end = names.find('\n', start);
             if (end == std::string::npos)
                 end = names.size();
-            // "./name"
+            // "./path"
             std::string name = names.substr(start + 2, end - start - 2);
-            out[name] = QyxTest::ReadFileBytes(folder + "/" + name);
+            files[name] = QyxTest::ReadFileBytes(folder + "/" + name);
             start = end + 1;
         }
     }
     std::remove(listPath.c_str());
     QyxTest::RunCommand("rm -rf '" + folder + "'");
     return extracted;
+}
+
+}
+
+bool UnarExtract(const std::string& archivePath, int32_t index, Bytes& out)
+{
+    // The member is the only file unar makes, whatever it made of its name.
+    out.clear();
+    std::map<std::string, Bytes> files;
+    if (!RunUnar("-i '" + archivePath + "' " + std::to_string(index), files) || files.empty())
+        return false;
+    out = files.begin()->second;
+    return true;
+}
+
+bool UnarExtractAll(const std::string& archivePath, std::map<std::string, Bytes>& out)
+{
+    return RunUnar("'" + archivePath + "'", out);
 }
 
 std::string WriteTempArchive(const std::string& tag, const Bytes& archive)
