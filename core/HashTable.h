@@ -24,8 +24,8 @@ uint32_t HashWholeId(const int32_t& key);
 
 // Chained hash table. Chains keep the order of insertion; a key that is present is never
 // inserted twice. By default the bucket count is fixed; a growing table doubles it whenever
-// the entries outnumber the buckets (every chain is rebuilt then, so its order is only for
-// tables whose order nobody sees).
+// the entries outnumber the buckets (entries then change buckets, and First and Next visit
+// them in another order: for tables whose order nobody sees).
 template <typename K, typename V>
 class HashTable
 {
