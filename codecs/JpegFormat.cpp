@@ -40,9 +40,14 @@ JDIMENSION FirstMissingRow(const jpeg_decompress_struct& info, const JpegErrorMa
 }
 
 // The smallest Huffman code is one bit, and every block of a component is coded at least
-// once: a file has at least one bit per 8 x 8 block of its largest component.
-bool DataCanHoldPicture(const jpeg_decompress_struct& info, uint32_t size)
+// once: a Huffman-coded file has at least one bit per 8 x 8 block of its largest component.
+// Arithmetic coding spends a small fraction of a bit on a flat block (2048 x 2048 pixels of
+// one colour take 214 bytes), so there the data bound nothing and the picture's size alone
+// is held to a limit.
+bool IsClaimBelievable(const jpeg_decompress_struct& info, uint32_t size)
 {
+    if (info.arith_code)
+        return static_cast<uint64_t>(info.output_width) * info.output_height <= JpegFormat::MAX_ARITHMETIC_PIXELS;
     uint64_t blocks = 0;
     for (int i = 0; i < info.num_components; ++i)
     {
@@ -89,7 +94,7 @@ int DecodeWithLibrary(DecodeJob* job)
     // decompression starts) nor the pixels.
     int32_t width = static_cast<int32_t>(info.output_width);
     int32_t height = static_cast<int32_t>(info.output_height);
-    if (PixelBlock::ComputeSize(format, width, height) == 0 || !DataCanHoldPicture(info, job->size))
+    if (PixelBlock::ComputeSize(format, width, height) == 0 || !IsClaimBelievable(info, job->size))
     {
         jpeg_destroy_decompress(&info);
         return 1;

@@ -20,10 +20,14 @@ public:
     // What the library may take for its own buffers (progressive files keep every
     // coefficient): a small file that claims a huge picture cannot exhaust the machine.
     static const long MAX_LIBRARY_MEMORY = 512L * 1024L * 1024L;
+    // The largest picture an arithmetic-coded file may claim (its data can be tiny whatever
+    // its size): the largest texture most Direct3D 9 devices take.
+    static constexpr uint64_t MAX_ARITHMETIC_PIXELS = 8192u * 8192u;
 
     // 0 success, also for a file cut short (the rows its data never reached are zero, with one
     // warning); 1 a decoding error (logged by the error hook), a component count other than 1
-    // and 3, or a header that claims more than the data can hold; 2 no memory for the pixels.
+    // and 3, or a header that claims more than the data can hold (for an arithmetic-coded
+    // file: more than MAX_ARITHMETIC_PIXELS); 2 no memory for the pixels.
     // Nothing else is logged.
     static int Decode(const uint8_t* data, uint32_t size, const String& name, PixelBlock& out);
 

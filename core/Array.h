@@ -10,7 +10,8 @@ namespace Qyx
 
 // Growable array. Every slot of the buffer, used or not, holds a constructed element, so an
 // array of Pointers keeps unused slots null. A full array with a growth step of 0 drops
-// further appends silently.
+// further appends silently; any other step is the least it grows by, and it at least doubles,
+// so that n appends copy fewer than 2n elements whatever step its owner chose.
 template <typename T>
 class Array
 {
@@ -39,9 +40,11 @@ public:
         {
             if (m_growBy <= 0)
                 return;
+            int32_t capacity = NextCapacity();
+            if (capacity == m_capacity)
+                return;
             // The element may be one of this array's own: copied before its buffer goes.
             T copy(element);
-            int32_t capacity = m_capacity + m_growBy;
             T* items = Make(capacity);
             for (int32_t i = 0; i < m_count; ++i)
                 items[i] = m_items[i];
@@ -123,6 +126,13 @@ public:
     int32_t GetGrowBy() const { return m_growBy; }
 
 private:
+    int32_t NextCapacity() const
+    {
+        int64_t step = m_growBy > m_capacity ? m_growBy : m_capacity;
+        int64_t capacity = static_cast<int64_t>(m_capacity) + step;
+        return capacity < INT32_MAX ? static_cast<int32_t>(capacity) : INT32_MAX;
+    }
+
     static T* Make(int32_t capacity)
     {
         T* items = static_cast<T*>(::operator new(sizeof(T) * static_cast<size_t>(capacity)));

@@ -13,24 +13,36 @@ namespace Qyx
 // apart and OR-ed, so the first byte never counts.
 uint32_t HashString(const String& key);
 
-// Hash of the integer-keyed tables (the object stream's ID table, the renderer's resource
-// table): bytes 1 to 3, the lowest byte never counts.
+// Hash of the other integer-keyed tables (the renderer's resource table, the program's
+// resource blocks): bytes 1 to 3, the lowest byte never counts.
 uint32_t HashId(const int32_t& key);
 
-// Chained hash table with a fixed number of buckets and no rehashing. Chains keep the order
-// of insertion; a key that is present is never inserted twice.
+// Hash of the object stream's id table: every bit of the key counts, and the mix is drawn at
+// random once per process, so neither consecutive ids nor ids a file picks to collide can
+// gather in one chain.
+uint32_t HashWholeId(const int32_t& key);
+
+// Chained hash table. Chains keep the order of insertion; a key that is present is never
+// inserted twice. By default the bucket count is fixed; a growing table doubles it whenever
+// the entries outnumber the buckets (entries then change buckets, and First and Next visit
+// them in another order: for tables whose order nobody sees).
 template <typename K, typename V>
 class HashTable
 {
 public:
     typedef uint32_t (*HashFunction)(const K& key);
 
-    explicit HashTable(HashFunction hash, int32_t bucketCount = 32)
-        : m_hash(hash), m_bucketCount(bucketCount), m_count(0), m_cursor(nullptr)
+    enum Growth
     {
-        m_buckets = new Node*[static_cast<size_t>(bucketCount)];
-        for (int32_t i = 0; i < bucketCount; ++i)
-            m_buckets[i] = nullptr;
+        FIXED_BUCKETS,
+        GROWING_BUCKETS
+    };
+
+    explicit HashTable(HashFunction hash, int32_t bucketCount = 32, Growth growth = FIXED_BUCKETS)
+        : m_hash(hash), m_bucketCount(bucketCount), m_firstBucketCount(bucketCount), m_growth(growth), m_count(0),
+          m_cursor(nullptr)
+    {
+        m_buckets = MakeBuckets(bucketCount);
     }
 
     ~HashTable()
@@ -63,6 +75,8 @@ public:
         }
         *link = new Node(key, value);
         ++m_count;
+        if (m_growth == GROWING_BUCKETS && m_count > m_bucketCount && m_bucketCount <= MAX_BUCKETS / 2)
+            Rehash(m_bucketCount * 2);
         return true;
     }
 
@@ -86,6 +100,7 @@ public:
         }
     }
 
+    // A growing table also goes back to its first bucket count.
     void RemoveAll()
     {
         for (int32_t i = 0; i < m_bucketCount; ++i)
@@ -95,6 +110,13 @@ public:
         }
         m_count = 0;
         m_cursor = nullptr;
+        if (m_bucketCount != m_firstBucketCount)
+        {
+            delete[] m_buckets;
+            m_buckets = nullptr;
+            m_buckets = MakeBuckets(m_firstBucketCount);
+            m_bucketCount = m_firstBucketCount;
+        }
     }
 
     V* First()
@@ -151,9 +173,46 @@ private:
         }
     }
 
+    // Far more buckets than a 32-bit count of entries can use.
+    static const int32_t MAX_BUCKETS = 1 << 30;
+
+    static Node** MakeBuckets(int32_t count)
+    {
+        Node** buckets = new Node*[static_cast<size_t>(count)];
+        for (int32_t i = 0; i < count; ++i)
+            buckets[i] = nullptr;
+        return buckets;
+    }
+
     int32_t Bucket(const K& key) const
     {
         return static_cast<int32_t>(m_hash(key) % static_cast<uint32_t>(m_bucketCount));
+    }
+
+    // Moves every node into bucketCount new buckets, each hashed once.
+    void Rehash(int32_t bucketCount)
+    {
+        Node** buckets = MakeBuckets(bucketCount);
+        Node*** tails = new Node**[static_cast<size_t>(bucketCount)];
+        for (int32_t i = 0; i < bucketCount; ++i)
+            tails[i] = &buckets[i];
+        for (int32_t i = 0; i < m_bucketCount; ++i)
+        {
+            Node* node = m_buckets[i];
+            while (node)
+            {
+                Node* next = node->next;
+                int32_t bucket = static_cast<int32_t>(m_hash(node->key) % static_cast<uint32_t>(bucketCount));
+                node->next = nullptr;
+                *tails[bucket] = node;
+                tails[bucket] = &node->next;
+                node = next;
+            }
+        }
+        delete[] tails;
+        delete[] m_buckets;
+        m_buckets = buckets;
+        m_bucketCount = bucketCount;
     }
 
     V* NextFromBucket(int32_t bucket)
@@ -172,6 +231,8 @@ private:
 
     HashFunction m_hash;
     int32_t m_bucketCount;
+    int32_t m_firstBucketCount;
+    Growth m_growth;
     Node** m_buckets;
     int32_t m_count;
     Node* m_cursor;

@@ -18,7 +18,7 @@ namespace Qyx
 {
 
 Stream::Stream(uint32_t capacity, int32_t growthStep)
-    : m_buffer(nullptr), m_ownsBuffer(true), m_length(0), m_growthStep(growthStep), m_position(0), m_idTable(HashId),
+    : m_buffer(nullptr), m_ownsBuffer(true), m_length(0), m_growthStep(growthStep), m_position(0), m_idTable(HashWholeId, 32, IdTable::GROWING_BUCKETS),
       m_state(0), m_readDepth(0), m_created(nullptr)
 {
     if (capacity > 0)

@@ -19,7 +19,9 @@ class Vector3;
 class Vector4;
 class Quaternion;
 
-// Links of the object graph being written or read: stream id -> object (no reference).
+// Links of the object graph being written or read: stream id -> object (no reference). Its
+// buckets grow with the ids and are hashed on the whole id, so that every link costs about one
+// comparison in a graph of any size.
 typedef HashTable<int32_t, Object*> IdTable;
 
 // A growable byte buffer with a position, a sticky error state and the id table that turns

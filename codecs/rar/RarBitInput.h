@@ -22,7 +22,10 @@ public:
         // Bits a refill guarantees: one whole match (symbol, length bits, distance symbol
         // and distance bits: 15 + 5 + 15 + 16) fits.
         RefillBits = 56,
-        // A refill reads eight bytes and moves on by at most seven.
+        // A pass of the fast loop refills at most twice without a test: eight bytes from the
+        // next one, then eight from at most seven bytes on (a refill moves on by whole bytes
+        // while the buffer has room for them), fifteen bytes in all. 15 is the least; 16 is
+        // a round step.
         FastBytes = 16
     };
 
@@ -51,6 +54,7 @@ public:
 
     // True while at least FastBytes bytes of packed data have not entered the buffer: two
     // RefillFast calls may follow, and no bit taken can lie past the end.
+    static_assert(FastBytes >= 8 + 7, "two refills");
     inline bool Plenty() const
     {
         return m_end - m_next >= FastBytes;

@@ -14,6 +14,16 @@ namespace
 const RarFixedTables& s_fixed = RAR_FIXED_TABLES;
 static_assert(s_fixed.shortBase[7] == 192, "short distance bases");
 
+// The longest match: the last length slot with all its extra bits set, plus 3 for a long
+// match (or 2 and 1 for a repeat at a distance of 0x101 or more), plus 2 far from its source.
+static_assert(RarUnpack::MaxMatchLength == s_fixed.lengthBase[27] + (1u << s_fixed.lengthBits[27]) - 1 + 3 + 2,
+              "the longest match");
+// What one pass of the fast loop writes from its first place must end inside the output.
+static_assert(RarUnpack::FastMargin + 1 >=
+                  2 + (RarUnpack::MaxMatchLength + RarUnpack::FastCopyStep - 1) / RarUnpack::FastCopyStep *
+                          RarUnpack::FastCopyStep,
+              "the fast loop's output margin");
+
 // The most bits one symbol's code takes, and one whole match: main code, length bits,
 // distance code and distance bits.
 const uint32_t CodeBits = 15;
@@ -110,12 +120,14 @@ inline uint32_t DecodeSymbol(RarBitInput& input, const RarDecodeTable& table)
     return symbol;
 }
 
-// Copies a match whose source lies inside the output, with room for 31 bytes past it (the
-// fast loop's margin): most matches take one step of the loop.
+// Copies a match whose source lies inside the output, in steps of at most FastCopyStep bytes
+// that may end up to FastCopyStep - 1 bytes past it (the fast loop's margin holds them): most
+// matches take one step of the loop.
 inline void CopyMatchFast(uint8_t* to, uint32_t length, uint32_t distance)
 {
     const uint8_t* from = to - distance;
     uint8_t* end = to + length;
+    static_assert(RarUnpack::FastCopyStep == 32, "the widest step below");
     if (distance >= 16)
     {
         do
@@ -419,7 +431,7 @@ RarUnpack::DecodeResult RarUnpack::DecodeLzRun()
     RarBitInput input = m_input;
     uint8_t* const out = m_output;
     const uint32_t size = m_unpackedSize;
-    // The fast loop stops where two literals, the longest match and a word copy's overrun
+    // The fast loop stops where two literals and the longest match, copied in whole steps,
     // might not fit any more.
     const uint32_t end = !Fast ? size : (size > FastMargin ? size - FastMargin : 0);
     const uint64_t before = m_total;

@@ -32,8 +32,13 @@ public:
         AudioCount = 257,
         LzTableSize = MainCount + DistanceCount + RepeatCount,
         MaxTableSize = AudioCount * 4,
-        // Two literals, the longest match (260 bytes) and 31 bytes of a word copy's overrun.
-        FastMargin = 320
+        // The fast loop runs while fewer than size - FastMargin bytes are out, so a pass starts
+        // at least FastMargin + 1 bytes before the end. A pass writes at most two literals and
+        // one match of up to 260 bytes (MaxMatchLength), copied in steps of at most 32 bytes:
+        // 2 + 9 x 32 = 290 bytes. 289 is the least margin; 320 leaves room.
+        FastMargin = 320,
+        MaxMatchLength = 260,
+        FastCopyStep = 32
     };
 
     RarUnpack();

@@ -225,6 +225,55 @@ TEST_F(ImageMagickOracle, JpegDecodesWithinTheLibrarysTolerance)
     }
 }
 
+TEST_F(ImageMagickOracle, ArithmeticCodedJpegMadeByCjpeg)
+{
+    // ImageMagick writes no arithmetic coding: cjpeg makes the files, ImageMagick decodes them.
+    struct Case
+    {
+        const char* what;
+        int32_t width;
+        int32_t height;
+        int32_t components;
+        bool flat;
+        const char* options;
+        uint8_t frameCode;
+    };
+    const Case cases[] = {
+        {"flat colour", 2048, 2048, 3, true, "", 0xC9},
+        {"flat greyscale", 2048, 2048, 1, true, "", 0xC9},
+        {"colour", 61, 35, 3, false, "-quality 90", 0xC9},
+        {"progressive greyscale", 61, 35, 1, false, "-progressive", 0xCA},
+        {"progressive flat colour", 1024, 768, 3, true, "-progressive", 0xCA},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Bytes pixels = c.flat ? Bytes(static_cast<size_t>(c.width) * c.height * c.components, 77)
+                              : MakeSmoothTopDown(c.width, c.height, c.components);
+        std::string header = std::string(c.components == 3 ? "P6 " : "P5 ") + std::to_string(c.width) + " " +
+            std::to_string(c.height) + " 255\n";
+        Bytes netpbm(header.begin(), header.end());
+        netpbm.insert(netpbm.end(), pixels.begin(), pixels.end());
+        ASSERT_TRUE(QyxTest::WriteFileBytes(Path("a.pnm"), netpbm));
+        ASSERT_EQ(QyxTest::RunCommand("cjpeg -arithmetic " + std::string(c.options) + " '" + Path("a.pnm") +
+            "' > '" + Path("a.jpg") + "'"), 0) << "cjpeg (libjpeg-turbo-progs) did not run";
+        Bytes file = QyxTest::ReadFileBytes(Path("a.jpg"));
+        ASSERT_FALSE(file.empty());
+        bool framed = false;
+        for (size_t i = 0; i + 1 < file.size(); ++i)
+            framed = framed || (file[i] == 0xFF && file[i + 1] == c.frameCode);
+        ASSERT_TRUE(framed) << "not an arithmetic-coded frame";
+        Bytes decoded;
+        ASSERT_TRUE(DecodeWithImageMagick(Path("a.jpg"), c.components == 3 ? "rgb" : "gray", decoded));
+
+        PixelBlock block;
+        ASSERT_EQ(JpegFormat::Decode(file.data(), static_cast<uint32_t>(file.size()), String("a.jpg"), block), 0);
+        EXPECT_EQ(block.GetWidth(), c.width);
+        EXPECT_EQ(block.GetHeight(), c.height);
+        EXPECT_LE(MaxDifference(BlockBytes(block), FlipRows(decoded, c.width, c.height, c.components)), 2);
+    }
+}
+
 TEST_F(ImageMagickOracle, CmykJpegIsRefused)
 {
     Bytes file;

@@ -84,18 +84,41 @@ int32_t SplitAtZeroRows(const Bytes& topDown, const Bytes& reference, int32_t wi
     return firstZero;
 }
 
+// A picture of one colour, which arithmetic coding stores in next to nothing.
+Bytes MakeFlat(int32_t width, int32_t height, int32_t components)
+{
+    const uint8_t colour[3] = {90, 140, 200};
+    Bytes pixels(static_cast<size_t>(width) * height * components);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = colour[i % components];
+    return pixels;
+}
+
+// The file with its frame header (marker FF frameCode: C0 baseline Huffman, C9 sequential
+// arithmetic) claiming width x height; empty when it has no such frame.
+Bytes WithClaim(Bytes file, uint8_t frameCode, uint32_t width, uint32_t height)
+{
+    size_t frame = FindMarker(file, frameCode, 0);
+    if (frame + 9 > file.size())
+        return Bytes();
+    file[frame + 5] = static_cast<uint8_t>(height >> 8);
+    file[frame + 6] = static_cast<uint8_t>(height & 0xFF);
+    file[frame + 7] = static_cast<uint8_t>(width >> 8);
+    file[frame + 8] = static_cast<uint8_t>(width & 0xFF);
+    return file;
+}
+
 // 26000 x 26000 pixels claimed by a file of a few hundred bytes.
 Bytes MakeHugeClaim()
 {
-    Bytes file = EncodeJpegReference(MakePicture(16, 16, 3), 16, 16, JCS_COLOUR, 50, false);
-    size_t frame = FindMarker(file, 0xC0, 0);
-    if (frame + 9 > file.size())
-        return Bytes();
-    file[frame + 5] = 26000 >> 8;
-    file[frame + 6] = 26000 & 0xFF;
-    file[frame + 7] = 26000 >> 8;
-    file[frame + 8] = 26000 & 0xFF;
-    return file;
+    return WithClaim(EncodeJpegReference(MakePicture(16, 16, 3), 16, 16, JCS_COLOUR, 50, false), 0xC0, 26000, 26000);
+}
+
+// The same in an arithmetic-coded file.
+Bytes MakeHugeArithmeticClaim()
+{
+    return WithClaim(EncodeJpegReference(MakeFlat(16, 16, 3), 16, 16, JCS_COLOUR, 50, false, true), 0xC9, 26000,
+        26000);
 }
 
 std::string Line(int code, const char* text)
@@ -258,13 +281,83 @@ TEST(JpegFormat, AMissingEndMarkerAloneLosesNoPixelsAndSaysNothing)
 
 TEST(JpegFormat, AHugeClaimInASmallFileIsRefusedBeforeAnythingIsAllocated)
 {
-    QyxTest::ScopedLogCapture log;
-    Bytes file = MakeHugeClaim();
-    ASSERT_LT(file.size(), 1000u);
+    // A Huffman-coded file is held to what its data can hold, an arithmetic-coded one to
+    // the largest picture it may claim.
+    Bytes flat = EncodeJpegReference(MakeFlat(16, 16, 1), 16, 16, JCS_GREY, 50, false, true);
+    const uint32_t limit = 8192;
+    ASSERT_EQ(JpegFormat::MAX_ARITHMETIC_PIXELS, static_cast<uint64_t>(limit) * limit);
+    struct Case
+    {
+        const char* what;
+        Bytes file;
+    };
+    const Case cases[] = {
+        {"Huffman-coded", MakeHugeClaim()},
+        {"arithmetic-coded", MakeHugeArithmeticClaim()},
+        {"arithmetic-coded, one row past the limit", WithClaim(flat, 0xC9, limit, limit + 1)},
+        {"arithmetic-coded, one column past the limit", WithClaim(flat, 0xC9, limit + 1, limit)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        QyxTest::ScopedLogCapture log;
+        ASSERT_FALSE(c.file.empty());
+        ASSERT_LT(c.file.size(), 1000u);
+        PixelBlock block;
+        EXPECT_EQ(Decode(c.file, block), 1);
+        EXPECT_EQ(block.GetData(), nullptr);
+        EXPECT_TRUE(log.Lines().empty());
+    }
+}
+
+TEST(JpegFormat, ArithmeticCodedFilesOfAFewHundredBytesLoadTheirWholePicture)
+{
+    // Flat areas cost arithmetic coding a small fraction of a bit per block: these whole files
+    // are far smaller than one bit per block, and still the library decodes all of them.
+    const int32_t edge = 2048;
+    struct Case
+    {
+        const char* what;
+        int colorSpace;
+        bool progressive;
+        bool arithmetic;
+        size_t largest;
+    };
+    const Case cases[] = {
+        {"colour", JCS_COLOUR, false, true, 300},
+        {"greyscale", JCS_GREY, false, true, 200},
+        {"progressive colour", JCS_COLOUR, true, true, 20000},
+        // Huffman coding needs a bit a block at the least: its files pass the data guard.
+        {"Huffman-coded colour", JCS_COLOUR, false, false, 100000},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        int32_t components = c.colorSpace;
+        Bytes file = EncodeJpegReference(MakeFlat(edge, edge, components), edge, edge, c.colorSpace, 75,
+            c.progressive, c.arithmetic);
+        EXPECT_LT(file.size(), c.largest);
+        JpegPicture reference = DecodeJpegReference(file);
+        ASSERT_EQ(reference.width, edge);
+
+        QyxTest::ScopedLogCapture log;
+        PixelBlock block;
+        ASSERT_EQ(Decode(file, block), 0);
+        EXPECT_EQ(block.GetWidth(), edge);
+        EXPECT_EQ(block.GetHeight(), edge);
+        EXPECT_TRUE(BlockBytes(block) == FlipRows(reference.pixels, edge, edge, components));
+        EXPECT_TRUE(log.Lines().empty());
+    }
+
+    // A claim as large as the limit is read (past the data's end marker the arithmetic
+    // decoder goes on with zero bits).
+    const uint32_t limit = 8192;
+    Bytes claim = WithClaim(EncodeJpegReference(MakeFlat(edge, edge, 1), edge, edge, JCS_GREY, 75, false, true), 0xC9,
+        limit, limit);
     PixelBlock block;
-    EXPECT_EQ(Decode(file, block), 1);
-    EXPECT_EQ(block.GetData(), nullptr);
-    EXPECT_TRUE(log.Lines().empty());
+    ASSERT_EQ(Decode(claim, block), 0);
+    EXPECT_EQ(block.GetWidth(), static_cast<int32_t>(limit));
+    EXPECT_EQ(block.GetHeight(), static_cast<int32_t>(limit));
 }
 
 TEST(JpegFormat, EncodesTheBytesOfTheScratchFileRoute)
@@ -345,9 +438,11 @@ TEST(JpegFormat, AHugeClaimAllocatesNothingLarge)
 
 TEST(JpegFormat, DISABLED_DecodeHugeClaimWithLargeBlocksRefused)
 {
-    Bytes file = MakeHugeClaim();
-    PixelBlock block;
-    EXPECT_EQ(Decode(file, block), 1);
+    for (const Bytes& file : {MakeHugeClaim(), MakeHugeArithmeticClaim()})
+    {
+        PixelBlock block;
+        EXPECT_EQ(Decode(file, block), 1);
+    }
 }
 
 TEST(JpegFormat, DISABLED_EncodeWithLargeBlocksRefused)

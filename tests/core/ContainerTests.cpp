@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <unordered_set>
+#include <vector>
+
 #include "core/Array.h"
 #include "core/HashTable.h"
 #include "core/Object.h"
@@ -59,8 +63,9 @@ TEST(ArrayTest, GrowthStepZeroDropsSilently)
     EXPECT_EQ(fixed.GetCount(), 1);
     EXPECT_EQ(fixed[0], 1);
 
+    // The step is the least it grows by; past it the capacity doubles.
     Array<int> growing(1, 2);
-    const int expected[] = {1, 3, 3, 5, 5, 7};
+    const int expected[] = {1, 3, 3, 6, 6, 6};
     for (int i = 0; i < 6; ++i)
     {
         growing.Append(i);
@@ -84,15 +89,43 @@ TEST(ArrayTest, ReserveMakesRoomOnceAndKeepsTheGrowthStep)
         array.Append(i);
     EXPECT_EQ(array.GetCapacity(), 100);
     array.Append(100);
-    EXPECT_EQ(array.GetCapacity(), 103);
+    EXPECT_EQ(array.GetCapacity(), 200);
     EXPECT_EQ(array.GetGrowBy(), 3);
     EXPECT_EQ(array[100], 100);
 }
 
+TEST(ArrayTest, GrowsGeometricallyWhateverItsStep)
+{
+    // Collecting 100,000 objects into the (1, 1) arrays that graph walks fill: a step of one
+    // element would copy the array at every append, five billion copies in all.
+    const int32_t count = 100000;
+    const int32_t steps[][2] = {{1, 1}, {1, 2}, {0, 5}, {10, 3}, {4, 1000}};
+    for (const int32_t* step : steps)
+    {
+        SCOPED_TRACE(std::to_string(step[0]) + ", " + std::to_string(step[1]));
+        std::vector<Object*> objects(count);
+        Array<Object*> found(step[0], step[1]);
+        int32_t grown = 0;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            int32_t before = found.GetCapacity();
+            found.Append(reinterpret_cast<Object*>(&objects[i]));
+            if (found.GetCapacity() != before)
+                ++grown;
+        }
+        ASSERT_EQ(found.GetCount(), count);
+        EXPECT_LE(grown, 20);
+        EXPECT_LT(found.GetCapacity(), 2 * count + step[1]);
+        for (int32_t i = 0; i < count; ++i)
+            ASSERT_EQ(found[i], reinterpret_cast<Object*>(&objects[i]));
+    }
+}
+
 TEST(ArrayTest, AppendingItsOwnElementWhileGrowingCopiesItFirst)
 {
-    // The element lives in the buffer that growing frees (the sanitizer build reports a
-    // read of freed memory otherwise).
+    // The element lives in the buffer that growing frees. Only the sanitizer build catches
+    // a read of it: elsewhere the freed bytes mostly still hold the element, and this test
+    // passes without the copy too.
     Array<String> texts(1, 1);
     texts.Append(String("first"));
     texts.Append(texts[0]);
@@ -204,6 +237,61 @@ TEST(HashTableTest, IterationVisitsEveryEntryOnce)
     table.RemoveAll();
     EXPECT_EQ(table.GetCount(), 0);
     EXPECT_EQ(table.First(), nullptr);
+}
+
+TEST(HashTableTest, TheWholeIdHashSpreadsIdsOfEveryPattern)
+{
+    // The stream's ids come from a counter, or from a file that may pick them to collide: in
+    // as many buckets as ids, nearly two in three buckets get one (1 - 1/e for a random
+    // spread), where a hash that drops the lowest byte fills one bucket in 256.
+    const uint32_t count = 1 << 16;
+    const uint32_t strides[] = {1, 256, 1 << 16, 32, 1000};
+    for (uint32_t stride : strides)
+    {
+        SCOPED_TRACE(stride);
+        std::unordered_set<uint32_t> buckets;
+        for (uint32_t i = 0; i < count; ++i)
+            buckets.insert(HashWholeId(static_cast<int32_t>(i * stride + 7)) % count);
+        EXPECT_GT(buckets.size(), count * 6 / 10);
+    }
+}
+
+TEST(HashTableTest, AGrowingTableKeepsMoreBucketsThanEntriesAndGoesBackWhenEmptied)
+{
+    HashTable<int32_t, int32_t> table(HashWholeId, 32, HashTable<int32_t, int32_t>::GROWING_BUCKETS);
+    const int32_t count = 100000;
+    for (int32_t key = 0; key < count; ++key)
+    {
+        ASSERT_TRUE(table.Insert(key * 3, key));
+        ASSERT_GE(table.GetBucketCount(), table.GetCount());
+    }
+    EXPECT_LT(table.GetBucketCount(), 4 * count);
+    EXPECT_FALSE(table.Insert(3 * 777, 0));
+    for (int32_t key = 0; key < count; ++key)
+    {
+        int32_t* value = table.Find(key * 3);
+        ASSERT_NE(value, nullptr);
+        ASSERT_EQ(*value, key);
+        ASSERT_EQ(table.Find(key * 3 + 1), nullptr);
+    }
+    int32_t visited = 0;
+    for (int32_t* value = table.First(); value; value = table.Next())
+        ++visited;
+    EXPECT_EQ(visited, count);
+    table.Remove(3 * 5);
+    EXPECT_EQ(table.Find(3 * 5), nullptr);
+    EXPECT_EQ(table.GetCount(), count - 1);
+
+    table.RemoveAll();
+    EXPECT_EQ(table.GetBucketCount(), 32);
+    EXPECT_EQ(table.First(), nullptr);
+    EXPECT_TRUE(table.Insert(1, 1));
+
+    // The other tables keep their buckets.
+    HashTable<int32_t, int32_t> fixed(HashId);
+    for (int32_t key = 0; key < 1000; ++key)
+        fixed.Insert(key, key);
+    EXPECT_EQ(fixed.GetBucketCount(), 32);
 }
 
 TEST(HashTableTest, PointerValuesAreReleasedWithTheirNodes)

@@ -280,7 +280,8 @@ TEST_F(InputManagerTest, AHandlerThatMovesTheQueueStillReadsItsEvent)
     InputManager::PostInputEvent(Key(ACTION_PRESS, KEY_SPACE));
     ASSERT_EQ(InputManager::DispatchInput(), 0);
     EXPECT_EQ(g_deliveries.size(), 301u);
-    EXPECT_EQ(InputManager::GetQueueCapacity(), 384);
+    // 128, then 256 and 512: the queue at least doubles when it grows.
+    EXPECT_EQ(InputManager::GetQueueCapacity(), 512);
     EXPECT_EQ(g_deliveries[300].event.code, 299);
     EXPECT_TRUE(g_deliveries[0].event == Key(ACTION_PRESS, KEY_SPACE));
     // What the handler read from its event after the 300 posts moved the queue.

@@ -325,6 +325,39 @@ TEST_F(StreamTest, LargeWritesGrowInWholeSteps)
     EXPECT_EQ(stream.GetBuffer()[big.size() - 1], 0xAB);
 }
 
+TEST_F(StreamTest, TheIdTableGrowsWithTheLinksOfTheGraph)
+{
+    // Thousands of objects in one span: the table has a bucket for every id written and read,
+    // so that a link costs about one comparison at any size.
+    const int32_t count = 5000;
+    std::vector<Pointer<TestLinkObject>> objects;
+    Stream out(0, 1 << 16);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        objects.push_back(new TestLinkObject(String("o")));
+        objects.back()->value = i;
+        ASSERT_EQ(out.WriteObject(objects.back()), 0);
+    }
+    EXPECT_EQ(out.GetIdTable().GetCount(), count);
+    EXPECT_GE(out.GetIdTable().GetBucketCount(), count);
+
+    std::unique_ptr<Stream> in(ReadStream(Written(out)));
+    std::vector<Pointer<Object>> loaded;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        Object* object = nullptr;
+        ASSERT_EQ(in->ReadObject(object), 0);
+        ASSERT_NE(object, nullptr);
+        loaded.push_back(object);
+        ASSERT_EQ(static_cast<TestLinkObject*>(object)->value, i);
+    }
+    EXPECT_EQ(in->GetIdTable().GetCount(), count);
+    EXPECT_GE(in->GetIdTable().GetBucketCount(), count);
+    // Emptied for the next span, it gives its buckets back.
+    in->GetIdTable().RemoveAll();
+    EXPECT_EQ(in->GetIdTable().GetBucketCount(), 32);
+}
+
 TEST_F(StreamTest, TransfersAFileRefusesFailWithTheRefusal)
 {
     // A closed file, or one open in the other mode, refuses every transfer without touching

@@ -58,7 +58,7 @@ TEST(RarConformance, SharedArchivesListAndExtractWithTheirSizesAndCrcs)
         Bytes bytes = QyxTest::ReadFixture(SharedPath(archive.file));
         ASSERT_FALSE(bytes.empty());
 
-        Qyx::RarMemoryArchive memory = {bytes.data(), static_cast<uint32_t>(bytes.size()), 0};
+        GuardedArchive memory(bytes);
         Qyx::RarEntry* list = nullptr;
         ASSERT_EQ(static_cast<int32_t>(archive.members.size()), Qyx::RarList(&list, &memory));
         size_t index = 0;
@@ -132,7 +132,7 @@ TEST(RarConformance, UnixArchiveMembersWithGroupWriteBitsAreFiles)
 {
     // rw-r--r-- is 0x81A4: bit 0x10 is set, yet these are plain files.
     Bytes bytes = QyxTest::ReadFixture(SharedPath("test_read_format_rar2_v20_multimember.rar"));
-    Qyx::RarMemoryArchive memory = {bytes.data(), static_cast<uint32_t>(bytes.size()), 0};
+    GuardedArchive memory(bytes);
     Qyx::RarEntry* list = nullptr;
     ASSERT_EQ(2, Qyx::RarList(&list, &memory));
     for (Qyx::RarEntry* entry = list; entry; entry = entry->next)

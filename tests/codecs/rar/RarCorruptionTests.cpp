@@ -27,7 +27,7 @@ std::vector<std::pair<int32_t, Bytes>> WalkAll(const Bytes& archive, int32_t cou
 {
     std::vector<std::pair<int32_t, Bytes>> walked(static_cast<size_t>(count), {-1, Bytes()});
     std::vector<uint8_t> wanted(static_cast<size_t>(count), 1);
-    Qyx::RarMemoryArchive memory = {archive.data(), static_cast<uint32_t>(archive.size()), 0};
+    GuardedArchive memory(archive);
     auto handler = [](void* context, int32_t index, uint8_t* data, uint32_t size)
     {
         auto& results = *static_cast<std::vector<std::pair<int32_t, Bytes>>*>(context);
@@ -44,7 +44,7 @@ std::vector<std::pair<int32_t, Bytes>> WalkAll(const Bytes& archive, int32_t cou
 // its own extraction gives.
 void ExpectOnlySoundResults(const Bytes& broken, const std::map<std::string, Bytes>& sound)
 {
-    Qyx::RarMemoryArchive memory = {broken.data(), static_cast<uint32_t>(broken.size()), 0};
+    GuardedArchive memory(broken);
     Qyx::RarEntry* list = nullptr;
     int32_t count = Qyx::RarList(&list, &memory);
     std::vector<std::pair<int32_t, Bytes>> walked = WalkAll(broken, count);

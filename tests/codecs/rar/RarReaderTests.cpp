@@ -99,7 +99,7 @@ TEST(RarReader, OneWalkHandsOverEachWantedMemberOnce)
                 expected.push_back(static_cast<int32_t>(i));
             }
         }
-        Qyx::RarMemoryArchive memory = {archive.data(), static_cast<uint32_t>(archive.size()), 0};
+        GuardedArchive memory(archive);
         EXPECT_EQ(3, Qyx::RarGetAll(&memory, "", wanted.data(), static_cast<int32_t>(wanted.size()), handler, &seen));
         ASSERT_EQ(expected, seen.order);
         for (size_t k = 0; k < expected.size(); ++k)
@@ -217,7 +217,7 @@ TEST(RarReader, ListGivesEveryHeaderField)
     member.unpackVersion = 15;
     member.flags = 0x8020;
     Bytes archive = BuildRawArchive({member, StoredMember("second", Text("2"))});
-    Qyx::RarMemoryArchive memory = {archive.data(), static_cast<uint32_t>(archive.size()), 0};
+    GuardedArchive memory(archive);
     Qyx::RarEntry* list = nullptr;
     ASSERT_EQ(2, Qyx::RarList(&list, &memory));
     EXPECT_STREQ("Sounds\\wind.ogg", list->name);
@@ -261,7 +261,7 @@ TEST(RarReader, DataThatIsNoRarArchiveListsNothing)
     const Bytes* inputs[] = {&rar14, &mainHeaderOnly, &shortMarker, &markerOnly};
     for (const Bytes* input : inputs)
     {
-        Qyx::RarMemoryArchive memory = {input->data(), static_cast<uint32_t>(input->size()), 0};
+        GuardedArchive memory(*input);
         Qyx::RarEntry* untouched = reinterpret_cast<Qyx::RarEntry*>(&memory);
         Qyx::RarEntry* list = untouched;
         EXPECT_EQ(0, Qyx::RarList(&list, &memory));
@@ -311,7 +311,7 @@ TEST(RarReader, StoredAndEmptyMembersExtractExactly)
     EXPECT_EQ(data, out);
 
     // An empty member is a valid, empty block.
-    Qyx::RarMemoryArchive memory = {archive.data(), static_cast<uint32_t>(archive.size()), 0};
+    GuardedArchive memory(archive);
     uint8_t* block = nullptr;
     uint32_t size = 99;
     EXPECT_EQ(1, Qyx::RarGet(&block, &size, "empty", &memory, nullptr));
@@ -323,7 +323,7 @@ TEST(RarReader, StoredAndEmptyMembersExtractExactly)
 TEST(RarReader, RefusedCallsLeaveNoData)
 {
     Bytes archive = BuildRawArchive({StoredMember("a", Text("a"))});
-    Qyx::RarMemoryArchive memory = {archive.data(), static_cast<uint32_t>(archive.size()), 0};
+    GuardedArchive memory(archive);
     uint8_t* block = reinterpret_cast<uint8_t*>(&memory);
     uint32_t size = 7;
     std::string longName(260, 'a');

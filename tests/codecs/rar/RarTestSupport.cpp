@@ -3,9 +3,12 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
 
 #include "codecs/rar/RarReader.h"
+#include "codecs/rar/RarUnpack.h"
+#include "tests/codecs/rar/GuardedBlock.h"
 #include "tests/support/TestSupport.h"
 
 namespace QyxRarTest
@@ -150,7 +153,8 @@ RawMember PackedMember(const std::string& name, const Bytes& packed, const Bytes
 }
 
 RarStreamBuilder::RarStreamBuilder()
-    : m_lastLength(0), m_mainBits(9), m_accumulator(0), m_pending(0), m_distances(4, 0)
+    : m_lastLength(0), m_literalBits(9), m_mainBits(9), m_distanceBits(6), m_accumulator(0), m_pending(0),
+      m_distances(4, 0)
 {
 }
 
@@ -179,24 +183,46 @@ void RarStreamBuilder::Put(uint32_t value, uint32_t count)
     }
 }
 
-void RarStreamBuilder::PlainTables(uint32_t mainBits)
+void RarStreamBuilder::Tables(uint32_t literalBits, uint32_t mainBits, uint32_t distanceBits)
 {
+    m_literalBits = literalBits;
     m_mainBits = mainBits;
+    m_distanceBits = distanceBits;
     Put(0, 2);
     // Bit-length code: the sixteen plain lengths as 4-bit codes, no repeat codes.
     for (int32_t i = 0; i < 19; ++i)
         Put(i < 16 ? 4 : 0, 4);
     for (int32_t i = 0; i < 298; ++i)
-        Put(mainBits, 4);
+        Put(i < 256 ? literalBits : mainBits, 4);
     for (int32_t i = 0; i < 48; ++i)
-        Put(6, 4);
+        Put(distanceBits, 4);
     for (int32_t i = 0; i < 28; ++i)
         Put(5, 4);
 }
 
+void RarStreamBuilder::PlainTables(uint32_t mainBits)
+{
+    Tables(mainBits, mainBits, 6);
+}
+
+void RarStreamBuilder::LongMatchTables()
+{
+    Tables(9, 15, 15);
+}
+
+void RarStreamBuilder::PutMain(uint32_t symbol)
+{
+    // The canonical code: literals take the first codes of their length, the longer codes
+    // start where those end, moved up to their own length.
+    if (symbol < 256)
+        Put(symbol, m_literalBits);
+    else
+        Put((256u << (m_mainBits - m_literalBits)) + symbol - 256, m_mainBits);
+}
+
 void RarStreamBuilder::Literal(uint8_t byte)
 {
-    Put(byte, m_mainBits);
+    PutMain(byte);
     m_expected.push_back(byte);
 }
 
@@ -206,17 +232,17 @@ void RarStreamBuilder::Match(uint32_t length, uint32_t distance)
     uint32_t bonus = (distance >= 0x2000 ? 1 : 0) + (distance >= 0x40000 ? 1 : 0);
     uint32_t value = length - 3 - bonus;
     uint32_t slot = Slots::Find(slots.lengthBase, 28, value);
-    Put(270 + slot, m_mainBits);
+    PutMain(270 + slot);
     Put(value - slots.lengthBase[slot], slots.lengthBits[slot]);
     uint32_t distanceSlot = Slots::Find(slots.distanceBase, 48, distance - 1);
-    Put(distanceSlot, 6);
+    Put(distanceSlot, m_distanceBits);
     Put(distance - 1 - slots.distanceBase[distanceSlot], slots.distanceBits[distanceSlot]);
     Copy(length, distance);
 }
 
 void RarStreamBuilder::LastMatch()
 {
-    Put(256, m_mainBits);
+    PutMain(256);
     Copy(m_lastLength, m_distances.back());
 }
 
@@ -227,7 +253,7 @@ void RarStreamBuilder::Repeat(uint32_t k, uint32_t length)
     uint32_t bonus = (distance >= 0x101 ? 1 : 0) + (distance >= 0x2000 ? 1 : 0) + (distance >= 0x40000 ? 1 : 0);
     uint32_t value = length - 2 - bonus;
     uint32_t slot = Slots::Find(slots.lengthBase, 28, value);
-    Put(256 + k, m_mainBits);
+    PutMain(256 + k);
     Put(slot, 5);
     Put(value - slots.lengthBase[slot], slots.lengthBits[slot]);
     Copy(length, distance);
@@ -237,20 +263,21 @@ void RarStreamBuilder::Short(uint32_t distance)
 {
     const Slots& slots = FixedSlots();
     uint32_t slot = Slots::Find(slots.shortBase, 8, distance - 1);
-    Put(261 + slot, m_mainBits);
+    PutMain(261 + slot);
     Put(distance - 1 - slots.shortBase[slot], slots.shortBits[slot]);
     Copy(2, distance);
 }
 
 void RarStreamBuilder::NewTables(uint32_t mainBits)
 {
-    Put(269, m_mainBits);
+    PutMain(269);
     PlainTables(mainBits);
 }
 
 void RarStreamBuilder::Continue(const Bytes& history, uint32_t mainBits)
 {
     m_expected = history;
+    m_literalBits = mainBits;
     m_mainBits = mainBits;
 }
 
@@ -400,7 +427,7 @@ uint32_t Crc(const Bytes& data)
 
 int32_t ReadMember(const Bytes& archive, const std::string& name, Bytes& out)
 {
-    Qyx::RarMemoryArchive memory = {archive.data(), static_cast<uint32_t>(archive.size()), 0};
+    GuardedArchive memory(archive);
     uint8_t* data = nullptr;
     uint32_t size = 0;
     int32_t result = Qyx::RarGet(&data, &size, name.c_str(), &memory, "");
@@ -411,7 +438,7 @@ int32_t ReadMember(const Bytes& archive, const std::string& name, Bytes& out)
 
 std::vector<std::string> ListNames(const Bytes& archive)
 {
-    Qyx::RarMemoryArchive memory = {archive.data(), static_cast<uint32_t>(archive.size()), 0};
+    GuardedArchive memory(archive);
     Qyx::RarEntry* list = nullptr;
     Qyx::RarList(&list, &memory);
     std::vector<std::string> names;
@@ -419,6 +446,19 @@ std::vector<std::string> ListNames(const Bytes& archive)
         names.push_back(entry->name);
     Qyx::RarFreeList(list);
     return names;
+}
+
+bool UnpackGuarded(const Bytes& packed, uint32_t unpackedSize, Bytes& out)
+{
+    GuardedBlock input(packed);
+    GuardedBlock output(unpackedSize);
+    std::unique_ptr<Qyx::RarUnpack> unpack(new Qyx::RarUnpack());
+    uint32_t produced = 0;
+    bool decoded = unpack->Allocate() &&
+        unpack->Unpack(input.Data(), static_cast<uint32_t>(input.Size()), unpackedSize, false, false, output.Data(),
+            produced);
+    out.assign(output.Data(), output.Data() + produced);
+    return decoded;
 }
 
 bool UnarAvailable()
@@ -472,28 +512,56 @@ TempFolders& Folders()
 
 }
 
-bool UnarExtract(const std::string& archivePath, int32_t index, Bytes& out)
+namespace
 {
-    // Into a fresh folder: with "-o -" unar reports no failure at all. The member is then
-    // the only file below that folder, whatever unar made of its name.
-    out.clear();
+
+// Runs unar with the given archive and index arguments into a fresh folder (with "-o -" unar
+// reports no failure at all) and reads every file it made there: path below the folder ->
+// bytes. False when unar fails.
+bool RunUnar(const std::string& arguments, std::map<std::string, Bytes>& files)
+{
+    files.clear();
     std::string folder = QyxTest::MakeTempDir("unar");
-    std::string command = "unar -q -f -D -o '" + folder + "' -i '" + archivePath + "' " + std::to_string(index)
-                        + " > /dev/null 2>&1";
-    bool extracted = QyxTest::RunCommand(command) == 0;
+    bool extracted =
+        QyxTest::RunCommand("unar -q -f -D -o '" + folder + "' " + arguments + " > /dev/null 2>&1") == 0;
     std::string listPath = folder + ".list";
-    std::string first;
-    if (extracted && QyxTest::RunCommand("find '" + folder + "' -type f > '" + listPath + "'") == 0)
+    if (extracted && QyxTest::RunCommand("cd '" + folder + "' && find . -type f > '" + listPath + "'") == 0)
     {
         Bytes list = QyxTest::ReadFileBytes(listPath);
-        first.assign(list.begin(), list.end());
-        first = first.substr(0, first.find('\n'));
+        std::string names(list.begin(), list.end());
+        size_t start = 0;
+        while (start < names.size())
+        {
+            size_t end = names.find('\n', start);
+            if (end == std::string::npos)
+                end = names.size();
+            // "./path"
+            std::string name = names.substr(start + 2, end - start - 2);
+            files[name] = QyxTest::ReadFileBytes(folder + "/" + name);
+            start = end + 1;
+        }
     }
-    if (!first.empty())
-        out = QyxTest::ReadFileBytes(first);
     std::remove(listPath.c_str());
     QyxTest::RunCommand("rm -rf '" + folder + "'");
-    return !first.empty();
+    return extracted;
+}
+
+}
+
+bool UnarExtract(const std::string& archivePath, int32_t index, Bytes& out)
+{
+    // The member is the only file unar makes, whatever it made of its name.
+    out.clear();
+    std::map<std::string, Bytes> files;
+    if (!RunUnar("-i '" + archivePath + "' " + std::to_string(index), files) || files.empty())
+        return false;
+    out = files.begin()->second;
+    return true;
+}
+
+bool UnarExtractAll(const std::string& archivePath, std::map<std::string, Bytes>& out)
+{
+    return RunUnar("'" + archivePath + "'", out);
 }
 
 std::string WriteTempArchive(const std::string& tag, const Bytes& archive)

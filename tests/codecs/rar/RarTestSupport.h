@@ -2,13 +2,27 @@
 #define QYXRARTEST_RARTESTSUPPORT_H
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "codecs/rar/RarMemoryArchive.h"
+#include "tests/codecs/rar/GuardedBlock.h"
 
 namespace QyxRarTest
 {
 
 typedef std::vector<uint8_t> Bytes;
+
+// An archive for the reader, copied into memory that ends at a guard page.
+class GuardedArchive : private GuardedBlock, public Qyx::RarMemoryArchive
+{
+public:
+    explicit GuardedArchive(const Bytes& archive)
+        : GuardedBlock(archive), Qyx::RarMemoryArchive{Data(), static_cast<uint32_t>(Size()), 0}
+    {
+    }
+};
 
 // One file block written field by field, so a test can set any of them to anything.
 struct RawMember
@@ -50,6 +64,10 @@ public:
     void Put(uint32_t value, uint32_t count);
     // The LZ tables described above (previous lengths forgotten).
     void PlainTables(uint32_t mainBits = 9);
+    // Tables whose matches take the most bits the format allows next to short literals:
+    // literals 9 bits, the other main symbols 15, distance slots 15, repeat-length slots 5
+    // (canonical codes: literals first, then the others in symbol order).
+    void LongMatchTables();
     void Literal(uint8_t byte);
     // Symbols 270 and up: length and distance as they will be copied.
     void Match(uint32_t length, uint32_t distance);
@@ -70,11 +88,15 @@ public:
 
 private:
     void Copy(uint32_t length, uint32_t distance);
+    void Tables(uint32_t literalBits, uint32_t mainBits, uint32_t distanceBits);
+    void PutMain(uint32_t symbol);
 
     Bytes m_bytes;
     Bytes m_expected;
     uint32_t m_lastLength;
+    uint32_t m_literalBits;
     uint32_t m_mainBits;
+    uint32_t m_distanceBits;
     uint32_t m_accumulator;
     uint32_t m_pending;
     std::vector<uint32_t> m_distances;  // the decoder's ring of last distances
@@ -89,15 +111,21 @@ Bytes MakeAudio(size_t frames, int32_t channels, int32_t bytesPerSample, uint32_
 
 uint32_t Crc(const Bytes& data);
 
-// Reader shortcuts over an archive held in a vector.
+// Reader shortcuts over an archive held in a vector (read as a GuardedArchive).
 int32_t ReadMember(const Bytes& archive, const std::string& name, Bytes& out);
 std::vector<std::string> ListNames(const Bytes& archive);
+
+// One member's packed data through the decompressor alone, its input and its output (exactly
+// unpackedSize bytes) each ending at a guard page. True when it decoded to unpackedSize bytes.
+bool UnpackGuarded(const Bytes& packed, uint32_t unpackedSize, Bytes& out);
 
 // unar as an outside oracle (host build only).
 bool UnarAvailable();
 std::string UnarMissingMessage();
 // Extracts the member with lsar's index; false when unar fails.
 bool UnarExtract(const std::string& archivePath, int32_t index, Bytes& out);
+// Extracts every member of an archive of plain names (no folders) in one run: name -> bytes.
+bool UnarExtractAll(const std::string& archivePath, std::map<std::string, Bytes>& out);
 
 std::string WriteTempArchive(const std::string& tag, const Bytes& archive);
 

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "codecs/rar/RarReader.h"
+#include "codecs/rar/RarUnpack.h"
 #include "tests/codecs/rar/RarTestSupport.h"
 
 using namespace QyxRarTest;
@@ -16,13 +19,17 @@ Bytes SingleMemberArchive(const Bytes& packed, const Bytes& expected)
     return BuildRawArchive({PackedMember("m", packed, expected)});
 }
 
-// Ours, and unar's when it is there, must both give the expected bytes.
+// Ours, through the reader and through the decompressor alone between guard pages, and
+// unar's when it is there, must all give the expected bytes.
 void ExpectDecodes(const char* tag, const Bytes& packed, const Bytes& expected)
 {
     Bytes archive = SingleMemberArchive(packed, expected);
     Bytes ours;
     EXPECT_EQ(1, ReadMember(archive, "m", ours));
     EXPECT_EQ(expected, ours);
+    Bytes guarded;
+    EXPECT_TRUE(UnpackGuarded(packed, static_cast<uint32_t>(expected.size()), guarded));
+    EXPECT_TRUE(guarded == expected);
     if (UnarAvailable())
     {
         Bytes theirs;
@@ -36,6 +43,68 @@ void ExpectRefused(const Bytes& packed, const Bytes& unpacked)
     Bytes out;
     EXPECT_EQ(0, ReadMember(SingleMemberArchive(packed, unpacked), "m", out));
     EXPECT_TRUE(out.empty());
+    EXPECT_FALSE(UnpackGuarded(packed, static_cast<uint32_t>(unpacked.size()), out));
+}
+
+struct Member
+{
+    std::string name;
+    Bytes packed;
+    Bytes expected;
+};
+
+Member MakeMember(const std::string& name, RarStreamBuilder& stream)
+{
+    return Member{name, stream.Finish(), stream.Expected()};
+}
+
+// The same as ExpectDecodes for many members, with unar run once over an archive of all.
+void ExpectAllDecode(const char* tag, const std::vector<Member>& members)
+{
+    std::vector<RawMember> raw;
+    for (const Member& member : members)
+    {
+        SCOPED_TRACE(member.name);
+        Bytes guarded;
+        EXPECT_TRUE(UnpackGuarded(member.packed, static_cast<uint32_t>(member.expected.size()), guarded));
+        EXPECT_TRUE(guarded == member.expected);
+        raw.push_back(PackedMember(member.name, member.packed, member.expected));
+    }
+    Bytes archive = BuildRawArchive(raw);
+    for (const Member& member : members)
+    {
+        Bytes ours;
+        EXPECT_EQ(1, ReadMember(archive, member.name, ours)) << member.name;
+        EXPECT_TRUE(ours == member.expected) << member.name;
+    }
+    if (UnarAvailable())
+    {
+        std::map<std::string, Bytes> theirs;
+        ASSERT_TRUE(UnarExtractAll(WriteTempArchive(tag, archive), theirs));
+        for (const Member& member : members)
+            EXPECT_TRUE(theirs[member.name] == member.expected) << member.name;
+    }
+}
+
+// Three literals (one pass of the fast loop), then matches, each a pass of its own, until
+// the output holds at bytes: the next symbol starts a pass there. The last match is at
+// lastDistance.
+void FillTo(RarStreamBuilder& stream, uint32_t at, uint32_t lastDistance = 3)
+{
+    for (char c : std::string("abc"))
+        stream.Literal(static_cast<uint8_t>(c));
+    uint32_t pos = 3;
+    while (at - pos > 258 + 40)
+    {
+        stream.Match(258, 3);
+        pos += 258;
+    }
+    if (at - pos > 40)
+    {
+        stream.Match(at - pos - 40, 3);
+        pos = at - 40;
+    }
+    stream.Match(at - pos, lastDistance);
 }
 
 }
@@ -97,17 +166,104 @@ TEST(RarUnpack, EveryCopyShapeInsideALongMemberAndAtItsEnd)
     literals(400);
     shapes();
     literals(500);
-    Bytes bulk = stream.Expected();
-    // The end: short of the fast loop's reach, every shape once more and a last match
-    // that ends on the member's last byte.
-    literals(5);
-    stream.Match(3, 1);
-    stream.Repeat(1, 2);
-    stream.Match(258, 17);
-    stream.Match(37, 33);
-    stream.LastMatch();
-    ASSERT_GT(stream.Expected().size(), bulk.size() + 300);
     ExpectDecodes("rarshapes", stream.Finish(), stream.Expected());
+
+    // At the end: each shape, after two literals, in the pass that starts at the last place
+    // the fast loop takes (FastMargin + 1 bytes before the end, in a member whose output ends
+    // at a guard page), and in the checked loop's first pass one byte later.
+    const uint32_t at = 600;
+    const uint32_t distances[] = {1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 100};
+    const uint32_t lengths[] = {3, 4, 7, 8, 9, 15, 16, 17, 31, 32, 33, 64, 257, 258};
+    std::vector<Member> members;
+    for (uint32_t room : {uint32_t(Qyx::RarUnpack::FastMargin) + 1, uint32_t(Qyx::RarUnpack::FastMargin)})
+    {
+        for (uint32_t distance : distances)
+        {
+            // Each match length, then a short match, a repeat and the last match again.
+            for (size_t shape = 0; shape < sizeof(lengths) / sizeof(lengths[0]) + 3; ++shape)
+            {
+                RarStreamBuilder end;
+                end.PlainTables();
+                FillTo(end, at, distance);
+                end.Literal('x');
+                end.Literal('y');
+                if (shape < sizeof(lengths) / sizeof(lengths[0]))
+                    end.Match(lengths[shape], distance);
+                else if (shape == sizeof(lengths) / sizeof(lengths[0]))
+                    end.Short(distance);
+                else if (shape == sizeof(lengths) / sizeof(lengths[0]) + 1)
+                    end.Repeat(1, 40);
+                else
+                    end.LastMatch();
+                ASSERT_LE(end.Expected().size(), at + room);
+                while (end.Expected().size() < at + room)
+                    end.Literal(static_cast<uint8_t>(end.Expected().size()));
+                members.push_back(MakeMember(
+                    "s" + std::to_string(room) + "-" + std::to_string(distance) + "-" + std::to_string(shape), end));
+            }
+        }
+    }
+    ExpectAllDecode("rarshapesend", members);
+}
+
+TEST(RarUnpack, NoPassOfTheFastLoopWritesPastTheOutput)
+{
+    // A pass starts below the end less FastMargin and checks no bounds. Its most: two
+    // literals and a match of up to 260 bytes at a distance of 16 or more, copied 32 bytes a
+    // step, 2 + 9 x 32 = 290 bytes from its first place. That pass here, 257 bytes at a
+    // distance of 16, from every place 400 to 260 bytes before the end of a member whose
+    // output ends at a guard page: a margin below 289 fails.
+    const uint32_t at = 600;
+    std::vector<Member> members;
+    for (uint32_t before = 260; before <= 400; ++before)
+    {
+        RarStreamBuilder stream;
+        stream.PlainTables();
+        FillTo(stream, at);
+        stream.Literal('x');
+        stream.Literal('y');
+        stream.Match(257, 16);
+        while (stream.Expected().size() < at + before)
+            stream.Literal(static_cast<uint8_t>(stream.Expected().size()));
+        // Packed bytes after the last symbol, so that the input does not end the fast loop
+        // first.
+        for (int32_t i = 0; i < 4; ++i)
+            stream.Put(0, 32);
+        members.push_back(MakeMember("m" + std::to_string(before), stream));
+    }
+    ExpectAllDecode("rarmargin", members);
+}
+
+TEST(RarUnpack, NoPassOfTheFastLoopReadsPastThePackedData)
+{
+    // A pass starts while FastBytes or more packed bytes are still to enter the bit buffer,
+    // and refills it twice at most: eight bytes from the next one, then eight from at most
+    // seven bytes on, fifteen bytes in all. Both come in a pass that starts with no more than
+    // seven bits in the buffer (after a pass of a far match of long codes: 15 + 5 + 15 + 16
+    // bits) and holds a literal of a short code and a match. Here such passes run up to the
+    // end of members whose packed data end at a guard page, at every bit alignment and byte
+    // place: a look-ahead of 14 bytes or less reads past the data.
+    std::vector<Member> members;
+    for (uint32_t count = 9; count <= 16; ++count)
+    {
+        for (uint32_t shift = 0; shift < 8; ++shift)
+        {
+            RarStreamBuilder stream;
+            stream.LongMatchTables();
+            // Far matches need that much output behind them.
+            FillTo(stream, 0x21000);
+            for (uint32_t i = 0; i < shift; ++i)
+                stream.Literal(static_cast<uint8_t>(i));
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                if (i + 2 == count)
+                    stream.Literal('L');
+                stream.Match(228 + i % 32, 0x20001 + i * 211);
+            }
+            members.push_back(MakeMember("m" + std::to_string(count) + "-" + std::to_string(shift), stream));
+        }
+    }
+    ExpectAllDecode("rarlookahead", members);
 }
 
 TEST(RarUnpack, FarDistancesLengthenTheirMatches)

@@ -91,7 +91,7 @@ void ExpectRoundTrip(const char* tag, const std::vector<MemberCase>& members, bo
     std::vector<std::string> names = ListNames(archive);
     ASSERT_EQ(members.size(), names.size());
 
-    Qyx::RarMemoryArchive memory = {archive.data(), static_cast<uint32_t>(archive.size()), 0};
+    GuardedArchive memory(archive);
     Qyx::RarEntry* list = nullptr;
     Qyx::RarList(&list, &memory);
     std::vector<const Qyx::RarEntry*> entries;
@@ -127,7 +127,7 @@ void ExpectRoundTrip(const char* tag, const std::vector<MemberCase>& members, bo
 
 uint32_t PackedSize(const Bytes& archive, const std::string& name)
 {
-    Qyx::RarMemoryArchive memory = {archive.data(), static_cast<uint32_t>(archive.size()), 0};
+    GuardedArchive memory(archive);
     Qyx::RarEntry* list = nullptr;
     Qyx::RarList(&list, &memory);
     uint32_t size = 0;

@@ -1,6 +1,6 @@
 // stream_bench: the object stream's loads and failures, and directory paths, at sizes where
 // anything worse than linear shows:
-// - a scene node with 40,000 children, loaded whole and failing at its last byte;
+// - scene nodes with 40,000 and 200,000 children, loaded whole and failing at their last byte;
 // - a sound animation with 100,000 keys;
 // - the path of a directory 20,000 levels deep.
 // Not a test: figures only. Build it optimised: scripts/bench.sh stream.
@@ -59,8 +59,8 @@ int main()
         return 1;
     }
     bool loaded = false;
+    for (int32_t children : {40000, 200000})
     {
-        const int32_t children = 40000;
         Pointer<SceneNode> root = new SceneNode(String("root"), children, 16);
         for (int32_t i = 0; i < children; ++i)
             root->AttachChild(new SceneNode(String("child")));
