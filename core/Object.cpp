@@ -2,6 +2,7 @@
 
 #include "core/LinkVisitor.h"
 #include "core/Log.h"
+#include "core/ObjectSearch.h"
 #include "core/Stream.h"
 #include "scene/Controller.h"
 
@@ -167,23 +168,18 @@ void Object::RunControllers(double dt)
 
 Object* Object::FindObjectByName(const String& name)
 {
-    if (m_name == name)
-        return this;
-    for (ControllerNode* node = m_controllers; node; node = node->next)
-    {
-        Object* found = node->controller->FindObjectByName(name);
-        if (found)
-            return found;
-    }
-    return nullptr;
+    return ObjectSearch::FindByName(this, name);
 }
 
 void Object::CollectObjectsOfType(const TypeRecord* type, ObjectArray& out)
 {
-    if (type && GetType()->DerivesFrom(*type))
-        out.Append(this);
+    ObjectSearch::CollectByType(this, type, out);
+}
+
+void Object::ShowSearchParts(ObjectSearch& search)
+{
     for (ControllerNode* node = m_controllers; node; node = node->next)
-        node->controller->CollectObjectsOfType(type, out);
+        search.Part(node->controller.Get());
 }
 
 int Object::Save(Stream& stream)

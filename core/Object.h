@@ -17,6 +17,7 @@ namespace Qyx
 class Controller;
 class LinkVisitor;
 class Object;
+class ObjectSearch;
 class Stream;
 
 typedef Array<Object*> ObjectArray;
@@ -44,8 +45,15 @@ public:
     virtual const TypeRecord* GetType() const { return &TYPE; }
     virtual int Save(Stream& stream);
     virtual int Load(Stream& stream);
-    virtual Object* FindObjectByName(const String& name);
-    virtual void CollectObjectsOfType(const TypeRecord* type, ObjectArray& out);
+    // This object when its name equals name, else the first match among its parts, depth
+    // first in the order ShowSearchParts gives them.
+    Object* FindObjectByName(const String& name);
+    // Appends every object of the type (or one derived from it) that the same walk reaches,
+    // each once; out holds no references.
+    void CollectObjectsOfType(const TypeRecord* type, ObjectArray& out);
+    // Shows the search the objects it goes on to from this one, in search order; classes
+    // add their parts after their parent class's (ObjectSearch). Object's: its controllers.
+    virtual void ShowSearchParts(ObjectSearch& search);
     virtual void RunControllers(double dt);
     // Shows the visitor every engine object this object holds a reference to; a dropping
     // visitor takes them all (LinkVisitor). Object's: its controllers.

@@ -58,8 +58,7 @@ public:
     int32_t GetPrimitiveCount() const;
     static int32_t GetPrimitiveCount(int32_t kind, int32_t indexCount);
 
-    Object* FindObjectByName(const String& name) override;
-    void CollectObjectsOfType(const TypeRecord* type, ObjectArray& out) override;
+    void ShowSearchParts(ObjectSearch& search) override;
     int Save(Stream& stream) override;
     int Load(Stream& stream) override;
     void VisitLinks(LinkVisitor& visitor) override;

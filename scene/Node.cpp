@@ -5,6 +5,7 @@
 #include "core/File.h"
 #include "core/Log.h"
 #include "core/Matrix3.h"
+#include "core/ObjectSearch.h"
 #include "core/Stream.h"
 #include "render/Renderer.h"
 #include "scene/Camera.h"
@@ -110,19 +111,10 @@ Vector3 Node::GetWorldDirection() const
     return Matrix3(m_worldTransform.rotation).GetColumn(2);
 }
 
-Object* Node::FindObjectByName(const String& name)
+void Node::ShowSearchParts(ObjectSearch& search)
 {
-    Object* found = Object::FindObjectByName(name);
-    if (!found && m_worldBound)
-        found = m_worldBound->FindObjectByName(name);
-    return found;
-}
-
-void Node::CollectObjectsOfType(const TypeRecord* type, ObjectArray& out)
-{
-    Object::CollectObjectsOfType(type, out);
-    if (m_worldBound)
-        m_worldBound->CollectObjectsOfType(type, out);
+    Object::ShowSearchParts(search);
+    search.Part(m_worldBound);
 }
 
 int Node::Save(Stream& stream)

@@ -42,8 +42,7 @@ public:
     Vector3 GetWorldDirection() const;
     Vector3 GetWorldTranslation() const { return m_worldTransform.translation; }
 
-    Object* FindObjectByName(const String& name) override;
-    void CollectObjectsOfType(const TypeRecord* type, ObjectArray& out) override;
+    void ShowSearchParts(ObjectSearch& search) override;
     int Save(Stream& stream) override;
     int Load(Stream& stream) override;
     // A parent link read from the record that no node took up by holding this one is

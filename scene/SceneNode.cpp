@@ -4,6 +4,7 @@
 
 #include "core/LinkVisitor.h"
 #include "core/Log.h"
+#include "core/ObjectSearch.h"
 #include "core/Stream.h"
 #include "render/Renderer.h"
 #include "render/Technique.h"
@@ -280,31 +281,13 @@ void SceneNode::Draw(Renderer& renderer)
     }
 }
 
-Object* SceneNode::FindObjectByName(const String& name)
+void SceneNode::ShowSearchParts(ObjectSearch& search)
 {
-    Object* found = Node::FindObjectByName(name);
-    for (EffectEntry* entry = m_effects; entry && !found; entry = entry->next)
-        found = entry->effect->FindObjectByName(name);
-    for (int32_t i = 0; i < m_children->GetCount() && !found; ++i)
-    {
-        Node* child = (*m_children)[i];
-        if (child)
-            found = child->FindObjectByName(name);
-    }
-    return found;
-}
-
-void SceneNode::CollectObjectsOfType(const TypeRecord* type, ObjectArray& out)
-{
-    Node::CollectObjectsOfType(type, out);
+    Node::ShowSearchParts(search);
     for (EffectEntry* entry = m_effects; entry; entry = entry->next)
-        entry->effect->CollectObjectsOfType(type, out);
+        search.Part(entry->effect);
     for (int32_t i = 0; i < m_children->GetCount(); ++i)
-    {
-        Node* child = (*m_children)[i];
-        if (child)
-            child->CollectObjectsOfType(type, out);
-    }
+        search.Part((*m_children)[i]);
 }
 
 int SceneNode::Save(Stream& stream)

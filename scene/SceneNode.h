@@ -46,8 +46,7 @@ public:
     int32_t GetChildGrowthStep() const { return m_children->GetGrowBy(); }
     Node* GetChild(int32_t index) const;
 
-    Object* FindObjectByName(const String& name) override;
-    void CollectObjectsOfType(const TypeRecord* type, ObjectArray& out) override;
+    void ShowSearchParts(ObjectSearch& search) override;
     int Save(Stream& stream) override;
     int Load(Stream& stream) override;
     void VisitLinks(LinkVisitor& visitor) override;
