@@ -2,6 +2,7 @@
 #define QYX_OBJECT_H
 
 #include <cstdint>
+#include <unordered_set>
 
 #include "core/Array.h"
 #include "core/EngineFunctions.h"
@@ -75,6 +76,12 @@ public:
     static int32_t PeekNextId();
 
 protected:
+    // Attaches a controller whose loop test is done; one that closesLoop is refused.
+    int AttachController(Controller* controller, bool closesLoop);
+    // The loop test of a controller read by this object's Load, linear over a whole load;
+    // cleared holds what was found not to lead back (Object.cpp tells why this suffices).
+    bool LeadsBackWhileLoading(const Object* controller, std::unordered_set<const Object*>& cleared) const;
+
     int32_t m_id;
     ControllerNode* m_controllers;
 };
