@@ -2,9 +2,6 @@
 
 #include <new>
 
-#include "core/LinkVisitor.h"
-#include "core/Log.h"
-#include "core/Stream.h"
 #include "render/LitShaderPrograms.h"
 #include "render/RenderStateBlock.h"
 #include "render/Renderer.h"

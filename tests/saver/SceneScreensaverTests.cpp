@@ -8,7 +8,6 @@
 #include "core/Directory.h"
 #include "core/EngineFunctions.h"
 #include "core/FileManager.h"
-#include "core/LinkVisitor.h"
 #include "core/MemoryFile.h"
 #include "core/Stream.h"
 #include "render/Renderer.h"
