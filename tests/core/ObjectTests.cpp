@@ -162,6 +162,25 @@ TEST_F(ObjectTest, FindAndCollectVisitControllers)
     EXPECT_EQ(controllers[0], controller.Get());
 }
 
+// A controller listed twice, and once more below another: collected once, where a walk over
+// every path would name it three times.
+TEST_F(ObjectTest, ACollectionNamesAnObjectReachedAlongSeveralPathsOnce)
+{
+    Pointer<Object> owner = new TestLinkObject(String("owner"));
+    Pointer<TestController> shared = new TestController(String("shared"));
+    Pointer<TestController> other = new TestController(String("other"));
+    ASSERT_EQ(owner->AttachController(shared), 0);
+    ASSERT_EQ(owner->AttachController(shared), 0);
+    ASSERT_EQ(other->AttachController(shared), 0);
+    ASSERT_EQ(owner->AttachController(other), 0);
+    ObjectArray found(4, 4);
+    owner->CollectObjectsOfType(&Controller::TYPE, found);
+    ASSERT_EQ(found.GetCount(), 2);
+    // Depth first in list order: the newest, other, and what it holds come first.
+    EXPECT_EQ(found[0], other.Get());
+    EXPECT_EQ(found[1], shared.Get());
+}
+
 TEST_F(ObjectTest, FactoryTableCreatesConcreteClassesOnly)
 {
     QyxTest::ScopedLogCapture log;
