@@ -128,25 +128,9 @@ bool Object::HasInControllerTree(const Object* object) const
     // Controller lists hold controllers only.
     if (!object || !object->IsOfType(Controller::TYPE))
         return false;
-    // Iterative, as the trees of a hostile stream can be deep, and each controller once: a
-    // controller may sit in many lists, or twice in one. The trees hold no cycles, since
-    // every attach goes through this test.
     std::vector<const Object*> pending(1, this);
     std::unordered_set<const Object*> seen;
-    while (!pending.empty())
-    {
-        const Object* current = pending.back();
-        pending.pop_back();
-        for (ControllerNode* node = current->m_controllers; node; node = node->next)
-        {
-            const Object* controller = node->controller.Get();
-            if (controller == object)
-                return true;
-            if (seen.insert(controller).second)
-                pending.push_back(controller);
-        }
-    }
-    return false;
+    return ControllerTreeHolds(pending, object, seen, INT32_MIN);
 }
 
 bool Object::LeadsBackWhileLoading(const Object* controller, std::unordered_set<const Object*>& cleared) const
@@ -159,17 +143,26 @@ bool Object::LeadsBackWhileLoading(const Object* controller, std::unordered_set<
     std::vector<const Object*> pending;
     if (controller->m_id > m_id && cleared.insert(controller).second)
         pending.push_back(controller);
+    return ControllerTreeHolds(pending, this, cleared, m_id);
+}
+
+bool Object::ControllerTreeHolds(std::vector<const Object*>& pending, const Object* object,
+                                 std::unordered_set<const Object*>& seen, int32_t newerThan)
+{
+    // Iterative, as the trees of a hostile stream can be deep, and each controller once: a
+    // controller may sit in many lists, or twice in one. The trees hold no cycles, since
+    // every attach is tested.
     while (!pending.empty())
     {
         const Object* current = pending.back();
         pending.pop_back();
         for (ControllerNode* node = current->m_controllers; node; node = node->next)
         {
-            const Object* below = node->controller.Get();
-            if (below == this)
+            const Object* controller = node->controller.Get();
+            if (controller == object)
                 return true;
-            if (below->m_id > m_id && cleared.insert(below).second)
-                pending.push_back(below);
+            if (controller->m_id > newerThan && seen.insert(controller).second)
+                pending.push_back(controller);
         }
     }
     return false;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <unordered_set>
+#include <vector>
 
 #include "core/Array.h"
 #include "core/EngineFunctions.h"
@@ -81,6 +82,10 @@ protected:
     // The loop test of a controller read by this object's Load, linear over a whole load;
     // cleared holds what was found not to lead back (Object.cpp tells why this suffices).
     bool LeadsBackWhileLoading(const Object* controller, std::unordered_set<const Object*>& cleared) const;
+    // Whether object stands in the controller trees below pending, looking at the controllers
+    // made after the id newerThan that seen does not hold yet, and adding them to it.
+    static bool ControllerTreeHolds(std::vector<const Object*>& pending, const Object* object,
+                                    std::unordered_set<const Object*>& seen, int32_t newerThan);
 
     int32_t m_id;
     ControllerNode* m_controllers;

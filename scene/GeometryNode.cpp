@@ -202,14 +202,7 @@ void GeometryNode::ShowSearchParts(ObjectSearch& search)
 {
     Node::ShowSearchParts(search);
     search.Part(m_effect);
-    search.Part(m_vertices);
-    search.Part(m_pointSizes);
-    search.Part(m_colors);
-    search.Part(m_normals);
-    search.Part(m_tangents);
-    for (int32_t set = 0; set < TEXCOORD_SET_COUNT; ++set)
-        search.Part(m_texCoords[set]);
-    search.Part(m_indices);
+    ShowBuffers([&search](auto& link) { search.Part(link); });
     search.Part(m_modelBound);
 }
 
@@ -390,14 +383,7 @@ int GeometryNode::Load(Stream& stream)
 void GeometryNode::VisitLinks(LinkVisitor& visitor)
 {
     Node::VisitLinks(visitor);
-    visitor.Link(m_vertices);
-    visitor.Link(m_pointSizes);
-    visitor.Link(m_colors);
-    visitor.Link(m_normals);
-    visitor.Link(m_tangents);
-    for (int32_t set = 0; set < TEXCOORD_SET_COUNT; ++set)
-        visitor.Link(m_texCoords[set]);
-    visitor.Link(m_indices);
+    ShowBuffers([&visitor](auto& link) { visitor.Link(link); });
     visitor.Visit(m_effect.Get());
     if (visitor.IsDropping())
         SetEffect(nullptr);

@@ -88,6 +88,19 @@ public:
 protected:
     // Setup on the passes of the effect's current technique.
     void SetupEffectPasses();
+    // Calls show with each buffer link, in the order the walks take them.
+    template <class Show>
+    void ShowBuffers(Show show)
+    {
+        show(m_vertices);
+        show(m_pointSizes);
+        show(m_colors);
+        show(m_normals);
+        show(m_tangents);
+        for (int32_t set = 0; set < TEXCOORD_SET_COUNT; ++set)
+            show(m_texCoords[set]);
+        show(m_indices);
+    }
 
     Pointer<Buffer> m_vertices;
     Pointer<FloatBuffer> m_pointSizes;

@@ -39,7 +39,8 @@ std::vector<uint8_t> Save(Object* object)
 }
 
 // Loads the bytes (cut by drop bytes at the end); the seconds it took and whether it loaded.
-double Load(const std::vector<uint8_t>& bytes, size_t drop, bool& loaded)
+// The graph goes within the time, unless kept.
+double Load(const std::vector<uint8_t>& bytes, size_t drop, bool& loaded, GraphHolder* kept = nullptr)
 {
     uint32_t size = static_cast<uint32_t>(bytes.size() - drop);
     Stream stream(size, 16);
@@ -48,8 +49,10 @@ double Load(const std::vector<uint8_t>& bytes, size_t drop, bool& loaded)
     auto start = std::chrono::steady_clock::now();
     Object* object = nullptr;
     loaded = stream.ReadObject(object) == 0 && object;
-    Pointer<Object> hold = object;
-    hold = nullptr;
+    GraphHolder hold(object);
+    if (kept)
+        kept->Reset(hold.Get());
+    hold.Reset();
     return Seconds(start);
 }
 
@@ -108,16 +111,10 @@ int main()
             root->SetChild(i, group);
         }
         std::vector<uint8_t> bytes = Save(root);
-        uint32_t size = static_cast<uint32_t>(bytes.size());
-        Stream stream(size, 16);
-        stream.Write(bytes.data(), size);
-        stream.SetPosition(0);
+        GraphHolder copy;
+        double load = Load(bytes, 0, loaded, &copy);
+        Object* object = copy.Get();
         auto start = std::chrono::steady_clock::now();
-        Object* object = nullptr;
-        loaded = stream.ReadObject(object) == 0 && object;
-        GraphHolder copy(object);
-        double load = Seconds(start);
-        start = std::chrono::steady_clock::now();
         if (loaded)
             static_cast<SceneNode*>(object)->UpdateSubtree(0.01, true);
         double update = Seconds(start);
@@ -131,7 +128,7 @@ int main()
         double collect = Seconds(start);
         std::printf("%d groups sharing %d controllers (2^%d paths), %u bytes: loaded in %.3f s (%s), one update "
                     "%.4f s, missed name search %.4f s%s, collection of %d controllers %.4f s\n",
-                    groups, levels, levels, size, load, loaded ? "loaded" : "FAILED", update, search,
+                    groups, levels, levels, static_cast<unsigned>(bytes.size()), load, loaded ? "loaded" : "FAILED", update, search,
                     found ? " (FOUND)" : "", controllers.GetCount(), collect);
     }
     {
