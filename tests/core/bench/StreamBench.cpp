@@ -49,10 +49,10 @@ double Load(const std::vector<uint8_t>& bytes, size_t drop, bool& loaded, GraphH
     auto start = std::chrono::steady_clock::now();
     Object* object = nullptr;
     loaded = stream.ReadObject(object) == 0 && object;
-    GraphHolder hold(object);
     if (kept)
-        kept->Reset(hold.Get());
-    hold.Reset();
+        kept->Reset(object);
+    else
+        ReleaseObjectGraph(object);
     return Seconds(start);
 }
 
