@@ -4,6 +4,7 @@
 
 #include "core/EngineFunctions.h"
 #include "core/File.h"
+#include "core/LinkVisitor.h"
 #include "core/Object.h"
 #include "core/StaticModule.h"
 
@@ -52,8 +53,8 @@ int STRSceneCodec::Load(File* file, Object** root)
     }
     if (file->Close() != 0)
     {
-        // The graph is nobody's yet; let it go rather than hand it out.
-        Pointer<Object> discard = object;
+        // The graph is nobody's yet; let it go whole rather than hand it out.
+        ReleaseObjectGraph(object);
         return 1;
     }
     *root = object;

@@ -30,4 +30,21 @@ void ReleaseObjectGraph(Object* root)
         visitor.Get(i)->VisitLinks(visitor);
 }
 
+GraphHolder::GraphHolder(Object* root) : m_root(root)
+{
+}
+
+GraphHolder::~GraphHolder()
+{
+    ReleaseObjectGraph(m_root);
+}
+
+void GraphHolder::Reset(Object* root)
+{
+    if (m_root == root)
+        return;
+    ReleaseObjectGraph(m_root);
+    m_root = root;
+}
+
 }

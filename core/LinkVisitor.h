@@ -60,6 +60,28 @@ private:
 // object that something else still holds stays alive, without its links.
 void ReleaseObjectGraph(Object* root);
 
+// Holds the root of an object graph and releases the whole graph (ReleaseObjectGraph) when it
+// lets go: for a loaded graph, which may hold itself alive (a water node named by its own
+// reflection controller).
+class GraphHolder
+{
+public:
+    explicit GraphHolder(Object* root = nullptr);
+    ~GraphHolder();
+
+    // Releases the graph held so far and holds root's.
+    void Reset(Object* root = nullptr);
+    Object* Get() const { return m_root.Get(); }
+    operator Object*() const { return m_root.Get(); }
+    Object* operator->() const { return m_root.Get(); }
+
+private:
+    GraphHolder(const GraphHolder&) = delete;
+    GraphHolder& operator=(const GraphHolder&) = delete;
+
+    Pointer<Object> m_root;
+};
+
 }
 
 #endif

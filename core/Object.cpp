@@ -1,7 +1,11 @@
 #include "core/Object.h"
 
+#include <unordered_set>
+#include <vector>
+
 #include "core/LinkVisitor.h"
 #include "core/Log.h"
+#include "core/ObjectSearch.h"
 #include "core/Stream.h"
 #include "scene/Controller.h"
 
@@ -87,14 +91,20 @@ Controller* Object::GetController(int index) const
 
 int Object::AttachController(Controller* controller)
 {
+    // An object controlling itself, directly or through the controllers of its controller,
+    // would own itself and make every walk over controllers endless.
+    bool closesLoop = controller && (static_cast<Object*>(controller) == this || controller->HasInControllerTree(this));
+    return AttachController(controller, closesLoop);
+}
+
+int Object::AttachController(Controller* controller, bool closesLoop)
+{
     if (!controller)
     {
         LogWarning("Указатель на устанавливаемый контроллер равен 0. Имя[%s] ID[%d]", m_name.GetText(), m_id);
         return 3;
     }
-    // An object controlling itself, directly or through the controllers of its controller,
-    // would own itself and make every walk over controllers endless.
-    if (static_cast<Object*>(controller) == this || controller->HasInControllerTree(this))
+    if (closesLoop)
     {
         LogWarning("Установка контроллера замыкает цикл. Имя[%s] ID[%d]", m_name.GetText(), m_id);
         return 3;
@@ -115,20 +125,44 @@ int Object::AttachController(Controller* controller)
 
 bool Object::HasInControllerTree(const Object* object) const
 {
-    // Iterative: the trees of a hostile stream can be deep. They hold no cycles, since
-    // every attach goes through this test.
-    Array<const Object*> pending(16, 16);
-    pending.Append(this);
-    while (pending.GetCount() > 0)
+    // Controller lists hold controllers only.
+    if (!object || !object->IsOfType(Controller::TYPE))
+        return false;
+    std::vector<const Object*> pending(1, this);
+    std::unordered_set<const Object*> seen;
+    return ControllerTreeHolds(pending, object, seen, INT32_MIN);
+}
+
+bool Object::LeadsBackWhileLoading(const Object* controller, std::unordered_set<const Object*>& cleared) const
+{
+    // Nothing attaches controllers to an object but its own Load (and constructors, to their
+    // own new parts), so while this object loads, an object made before it keeps the tree it
+    // had before it: one that cannot hold this object. Only the objects made since, those of
+    // this record, are looked at, and each once for the whole record: a tree found clear of
+    // this object stays so, as all it holds has finished loading.
+    std::vector<const Object*> pending;
+    if (controller->m_id > m_id && cleared.insert(controller).second)
+        pending.push_back(controller);
+    return ControllerTreeHolds(pending, this, cleared, m_id);
+}
+
+bool Object::ControllerTreeHolds(std::vector<const Object*>& pending, const Object* object,
+                                 std::unordered_set<const Object*>& seen, int32_t newerThan)
+{
+    // Iterative, as the trees of a hostile stream can be deep, and each controller once: a
+    // controller may sit in many lists, or twice in one. The trees hold no cycles, since
+    // every attach is tested.
+    while (!pending.empty())
     {
-        const Object* current = pending[pending.GetCount() - 1];
-        pending.RemoveAt(pending.GetCount() - 1);
+        const Object* current = pending.back();
+        pending.pop_back();
         for (ControllerNode* node = current->m_controllers; node; node = node->next)
         {
             const Object* controller = node->controller.Get();
             if (controller == object)
                 return true;
-            pending.Append(controller);
+            if (controller->m_id > newerThan && seen.insert(controller).second)
+                pending.push_back(controller);
         }
     }
     return false;
@@ -167,23 +201,18 @@ void Object::RunControllers(double dt)
 
 Object* Object::FindObjectByName(const String& name)
 {
-    if (m_name == name)
-        return this;
-    for (ControllerNode* node = m_controllers; node; node = node->next)
-    {
-        Object* found = node->controller->FindObjectByName(name);
-        if (found)
-            return found;
-    }
-    return nullptr;
+    return ObjectSearch::FindByName(this, name);
 }
 
 void Object::CollectObjectsOfType(const TypeRecord* type, ObjectArray& out)
 {
-    if (type && GetType()->DerivesFrom(*type))
-        out.Append(this);
+    ObjectSearch::CollectByType(this, type, out);
+}
+
+void Object::ShowSearchParts(ObjectSearch& search)
+{
     for (ControllerNode* node = m_controllers; node; node = node->next)
-        node->controller->CollectObjectsOfType(type, out);
+        search.Part(node->controller.Get());
 }
 
 int Object::Save(Stream& stream)
@@ -233,6 +262,8 @@ int Object::Load(Stream& stream)
         stream.SetFailed();
         return 1;
     }
+    // Controllers found not to lead back to this object (LeadsBackWhileLoading).
+    std::unordered_set<const Object*> cleared;
     for (int32_t i = 0; i < count; ++i)
     {
         Object* object = nullptr;
@@ -248,7 +279,7 @@ int Object::Load(Stream& stream)
             stream.SetFailed();
             return 1;
         }
-        if (AttachController(static_cast<Controller*>(object)) != 0)
+        if (AttachController(static_cast<Controller*>(object), object && LeadsBackWhileLoading(object, cleared)) != 0)
         {
             LogError("Невозможно установить контроллер объекта. Имя[%s] ID[%d]", m_name.GetText(), m_id);
             return 1;

@@ -2,6 +2,8 @@
 #define QYX_OBJECT_H
 
 #include <cstdint>
+#include <unordered_set>
+#include <vector>
 
 #include "core/Array.h"
 #include "core/EngineFunctions.h"
@@ -17,6 +19,7 @@ namespace Qyx
 class Controller;
 class LinkVisitor;
 class Object;
+class ObjectSearch;
 class Stream;
 
 typedef Array<Object*> ObjectArray;
@@ -44,8 +47,15 @@ public:
     virtual const TypeRecord* GetType() const { return &TYPE; }
     virtual int Save(Stream& stream);
     virtual int Load(Stream& stream);
-    virtual Object* FindObjectByName(const String& name);
-    virtual void CollectObjectsOfType(const TypeRecord* type, ObjectArray& out);
+    // This object when its name equals name, else the first match among its parts, depth
+    // first in the order ShowSearchParts gives them.
+    Object* FindObjectByName(const String& name);
+    // Appends every object of the type (or one derived from it) that the same walk reaches,
+    // each once; out holds no references.
+    void CollectObjectsOfType(const TypeRecord* type, ObjectArray& out);
+    // Shows the search the objects it goes on to from this one, in search order; classes
+    // add their parts after their parent class's (ObjectSearch). Object's: its controllers.
+    virtual void ShowSearchParts(ObjectSearch& search);
     virtual void RunControllers(double dt);
     // Shows the visitor every engine object this object holds a reference to; a dropping
     // visitor takes them all (LinkVisitor). Object's: its controllers.
@@ -67,6 +77,16 @@ public:
     static int32_t PeekNextId();
 
 protected:
+    // Attaches a controller whose loop test is done; one that closesLoop is refused.
+    int AttachController(Controller* controller, bool closesLoop);
+    // The loop test of a controller read by this object's Load, linear over a whole load;
+    // cleared holds what was found not to lead back (Object.cpp tells why this suffices).
+    bool LeadsBackWhileLoading(const Object* controller, std::unordered_set<const Object*>& cleared) const;
+    // Whether object stands in the controller trees below pending, looking at the controllers
+    // made after the id newerThan that seen does not hold yet, and adding them to it.
+    static bool ControllerTreeHolds(std::vector<const Object*>& pending, const Object* object,
+                                    std::unordered_set<const Object*>& seen, int32_t newerThan);
+
     int32_t m_id;
     ControllerNode* m_controllers;
 };

@@ -3,6 +3,7 @@
 #include "core/LinkVisitor.h"
 #include "core/Log.h"
 #include "core/Matrix4.h"
+#include "core/ObjectSearch.h"
 #include "core/Stream.h"
 #include "render/Renderer.h"
 #include "scene/Camera.h"
@@ -47,15 +48,9 @@ int LightReference::Load(Stream& stream)
     return 0;
 }
 
-Object* LightReference::FindObjectByName(const String& name)
+void LightReference::ShowSearchParts(ObjectSearch& search)
 {
-    return m_light ? m_light->FindObjectByName(name) : nullptr;
-}
-
-void LightReference::CollectObjectsOfType(const TypeRecord* type, ObjectArray& out)
-{
-    if (m_light)
-        m_light->CollectObjectsOfType(type, out);
+    search.Part(m_light);
 }
 
 namespace

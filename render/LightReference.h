@@ -13,8 +13,8 @@ class GeometryNode;
 class Stream;
 
 // The second base of the one-light effects: the scene light they light with, shared with
-// the scene. A plain record; the effects override its four operations with their own and
-// call these for the light's part.
+// the scene. A plain record; the effects override its operations with their own and call
+// these for the light's part (OneLightEffect).
 class LightReference
 {
 public:
@@ -24,8 +24,8 @@ public:
     // The light as an object link (-1 for none).
     virtual int Save(Stream& stream);
     virtual int Load(Stream& stream);
-    virtual Object* FindObjectByName(const String& name);
-    virtual void CollectObjectsOfType(const TypeRecord* type, ObjectArray& out);
+    // The light, for its holder's searches (ObjectSearch).
+    virtual void ShowSearchParts(ObjectSearch& search);
     // The light, for its holder's VisitLinks.
     void VisitLight(LinkVisitor& visitor);
 

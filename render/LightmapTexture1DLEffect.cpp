@@ -2,9 +2,6 @@
 
 #include <new>
 
-#include "core/LinkVisitor.h"
-#include "core/Log.h"
-#include "core/Stream.h"
 #include "render/LitShaderPrograms.h"
 #include "render/RenderStateBlock.h"
 #include "render/Renderer.h"
@@ -30,7 +27,7 @@ const char* const LightmapTexture1DLEffect::PixelProgramTable[9] = {
     LightmappedVertexLitPS, LightmappedPixelLitPS, LightmappedPixelLitPS,
 };
 
-LightmapTexture1DLEffect::LightmapTexture1DLEffect(const String& name) : LightmapTextureEffect(name, false)
+LightmapTexture1DLEffect::LightmapTexture1DLEffect(const String& name) : OneLightEffect<LightmapTextureEffect>(name)
 {
     CreateTechniques();
 }
@@ -40,50 +37,6 @@ void LightmapTexture1DLEffect::CreateTechniques()
     LightmapTextureEffect::CreateTechniques();
     InsertPassTechnique<OneLightFixedPass, LightmapMultiplyPass>(this, TechniqueNeeds::FixedFunction(2, 1));
     InsertPassTechnique<LightmapTexture1DLEffectShaderPass>(this, TechniqueNeeds::Programs(SHADER_LEVEL_1, 2, 1));
-}
-
-Object* LightmapTexture1DLEffect::FindObjectByName(const String& name)
-{
-    Object* found = LightmapTextureEffect::FindObjectByName(name);
-    if (!found)
-        found = LightReference::FindObjectByName(name);
-    return found;
-}
-
-void LightmapTexture1DLEffect::CollectObjectsOfType(const TypeRecord* type, ObjectArray& out)
-{
-    LightmapTextureEffect::CollectObjectsOfType(type, out);
-    LightReference::CollectObjectsOfType(type, out);
-}
-
-int LightmapTexture1DLEffect::Save(Stream& stream)
-{
-    if (LightmapTextureEffect::Save(stream) != 0)
-    {
-        LogError("Невозможно сохранить родительские данные. Имя[%s] ID[%d]", m_name.GetText(), m_id);
-        return 1;
-    }
-    if (LightReference::Save(stream) != 0)
-    {
-        LogError("Невозможно сохранить источник света. Имя[%s] ID[%d]", m_name.GetText(), m_id);
-        return 1;
-    }
-    return 0;
-}
-
-int LightmapTexture1DLEffect::Load(Stream& stream)
-{
-    if (LightmapTextureEffect::Load(stream) != 0)
-    {
-        LogError("Невозможно загрузить родительские данные. ID[%d]", m_id);
-        return 1;
-    }
-    if (LightReference::Load(stream) != 0)
-    {
-        LogError("Невозможно загрузить источник света. ID[%d] Имя[%s]", m_id, m_name.GetText());
-        return 1;
-    }
-    return 0;
 }
 
 LightmapTexture1DLEffectShaderPass::LightmapTexture1DLEffectShaderPass(LightmapTexture1DLEffect* effect)
@@ -178,12 +131,6 @@ int LightmapMultiplyPass::Apply()
     renderer->SetTexture(m_lightmapEffect->GetLightmap(), 0);
     SetFixedTransforms(*node, *camera);
     return 0;
-}
-
-void LightmapTexture1DLEffect::VisitLinks(LinkVisitor& visitor)
-{
-    LightmapTextureEffect::VisitLinks(visitor);
-    VisitLight(visitor);
 }
 
 }

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "core/Pointer.h"
-#include "render/LightReference.h"
+#include "render/OneLightEffect.h"
 #include "render/LightmapTextureEffect.h"
 
 namespace Qyx
@@ -14,23 +14,12 @@ namespace Qyx
 // in its programs with shaders, in a second blended pass without. It has no skinned
 // programs. Techniques, first tried first: its shaders, its fixed function, then
 // LightmapTextureEffect's list.
-class LightmapTexture1DLEffect : public LightmapTextureEffect, public LightReference
+class LightmapTexture1DLEffect : public OneLightEffect<LightmapTextureEffect>
 {
     QYX_DECLARE_CLASS(LightmapTexture1DLEffect)
 
 public:
     explicit LightmapTexture1DLEffect(const String& name = String());
-
-    Object* FindObjectByName(const String& name) override;
-    void CollectObjectsOfType(const TypeRecord* type, ObjectArray& out) override;
-    int Save(Stream& stream) override;
-    int Load(Stream& stream) override;
-    // One column for both programs (LightReference::GetLitProgramLevel).
-    void GetProgramLevels(int32_t& vertexLevel, int32_t& pixelLevel) const override
-    {
-        vertexLevel = pixelLevel = GetLitProgramLevel();
-    }
-    void VisitLinks(LinkVisitor& visitor) override;
 
     static const char* const VertexProgramTable[9];
     static const char* const PixelProgramTable[9];

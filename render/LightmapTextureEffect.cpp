@@ -4,6 +4,7 @@
 
 #include "core/LinkVisitor.h"
 #include "core/Log.h"
+#include "core/ObjectSearch.h"
 #include "core/Stream.h"
 #include "render/Renderer.h"
 #include "render/ShaderPrograms.h"
@@ -61,19 +62,10 @@ void LightmapTextureEffect::SetLightmapTexCoordSet(int32_t set)
     SetupPasses();
 }
 
-Object* LightmapTextureEffect::FindObjectByName(const String& name)
+void LightmapTextureEffect::ShowSearchParts(ObjectSearch& search)
 {
-    Object* found = TextureEffect::FindObjectByName(name);
-    if (!found && m_lightmap)
-        found = m_lightmap->FindObjectByName(name);
-    return found;
-}
-
-void LightmapTextureEffect::CollectObjectsOfType(const TypeRecord* type, ObjectArray& out)
-{
-    TextureEffect::CollectObjectsOfType(type, out);
-    if (m_lightmap)
-        m_lightmap->CollectObjectsOfType(type, out);
+    TextureEffect::ShowSearchParts(search);
+    search.Part(m_lightmap);
 }
 
 int LightmapTextureEffect::Save(Stream& stream)

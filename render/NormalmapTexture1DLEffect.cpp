@@ -2,9 +2,6 @@
 
 #include <new>
 
-#include "core/LinkVisitor.h"
-#include "core/Log.h"
-#include "core/Stream.h"
 #include "render/LitShaderPrograms.h"
 #include "render/RenderStateBlock.h"
 #include "render/Renderer.h"
@@ -50,7 +47,7 @@ void SetPixelColorConstant(int32_t first, const ColorRGBA& c)
 
 }
 
-NormalmapTexture1DLEffect::NormalmapTexture1DLEffect(const String& name) : NormalmapTextureEffect(name, false)
+NormalmapTexture1DLEffect::NormalmapTexture1DLEffect(const String& name) : OneLightEffect<NormalmapTextureEffect>(name)
 {
     CreateTechniques();
 }
@@ -61,50 +58,6 @@ void NormalmapTexture1DLEffect::CreateTechniques()
     InsertPassTechnique<OneLightFixedPass>(this, TechniqueNeeds::FixedFunction(2, 1));
     // Three stages and no hardware light: the programs light by themselves.
     InsertPassTechnique<NormalmapTexture1DLEffectShaderPass>(this, TechniqueNeeds::Programs(SHADER_LEVEL_1, 3));
-}
-
-Object* NormalmapTexture1DLEffect::FindObjectByName(const String& name)
-{
-    Object* found = NormalmapTextureEffect::FindObjectByName(name);
-    if (!found)
-        found = LightReference::FindObjectByName(name);
-    return found;
-}
-
-void NormalmapTexture1DLEffect::CollectObjectsOfType(const TypeRecord* type, ObjectArray& out)
-{
-    NormalmapTextureEffect::CollectObjectsOfType(type, out);
-    LightReference::CollectObjectsOfType(type, out);
-}
-
-int NormalmapTexture1DLEffect::Save(Stream& stream)
-{
-    if (NormalmapTextureEffect::Save(stream) != 0)
-    {
-        LogError("Невозможно сохранить родительские данные. Имя[%s] ID[%d]", m_name.GetText(), m_id);
-        return 1;
-    }
-    if (LightReference::Save(stream) != 0)
-    {
-        LogError("Невозможно сохранить источник света. Имя[%s] ID[%d]", m_name.GetText(), m_id);
-        return 1;
-    }
-    return 0;
-}
-
-int NormalmapTexture1DLEffect::Load(Stream& stream)
-{
-    if (NormalmapTextureEffect::Load(stream) != 0)
-    {
-        LogError("Невозможно загрузить родительские данные. ID[%d]", m_id);
-        return 1;
-    }
-    if (LightReference::Load(stream) != 0)
-    {
-        LogError("Невозможно загрузить источник света. ID[%d] Имя[%s]", m_id, m_name.GetText());
-        return 1;
-    }
-    return 0;
 }
 
 NormalmapTexture1DLEffectShaderPass::NormalmapTexture1DLEffectShaderPass(NormalmapTexture1DLEffect* effect)
@@ -209,12 +162,6 @@ int NormalmapTexture1DLEffectShaderPass::Apply()
     renderer->SetVertexShader(m_vertexShader);
     renderer->SetPixelShader(m_pixelShader);
     return 0;
-}
-
-void NormalmapTexture1DLEffect::VisitLinks(LinkVisitor& visitor)
-{
-    NormalmapTextureEffect::VisitLinks(visitor);
-    VisitLight(visitor);
 }
 
 }

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "core/Pointer.h"
-#include "render/LightReference.h"
+#include "render/OneLightEffect.h"
 #include "render/NormalmapTextureEffect.h"
 
 namespace Qyx
@@ -16,23 +16,12 @@ class RenderStateBlock;
 // at vertex levels 2.0 and 3.0 (skinning on the device there); per vertex without the
 // normal map at level 1.x, by one hardware light without shaders. Techniques, first tried
 // first: its shaders, its fixed function, then NormalmapTextureEffect's list.
-class NormalmapTexture1DLEffect : public NormalmapTextureEffect, public LightReference
+class NormalmapTexture1DLEffect : public OneLightEffect<NormalmapTextureEffect>
 {
     QYX_DECLARE_CLASS(NormalmapTexture1DLEffect)
 
 public:
     explicit NormalmapTexture1DLEffect(const String& name = String());
-
-    Object* FindObjectByName(const String& name) override;
-    void CollectObjectsOfType(const TypeRecord* type, ObjectArray& out) override;
-    int Save(Stream& stream) override;
-    int Load(Stream& stream) override;
-    // One column for both programs (LightReference::GetLitProgramLevel).
-    void GetProgramLevels(int32_t& vertexLevel, int32_t& pixelLevel) const override
-    {
-        vertexLevel = pixelLevel = GetLitProgramLevel();
-    }
-    void VisitLinks(LinkVisitor& visitor) override;
 
     static const char* const VertexProgramTable[9];
     static const char* const PixelProgramTable[9];

@@ -2,6 +2,7 @@
 
 #include "core/LinkVisitor.h"
 #include "core/Log.h"
+#include "core/ObjectSearch.h"
 #include "core/Stream.h"
 
 namespace Qyx
@@ -41,19 +42,10 @@ void NormalmapTextureEffect::SetNormalmapTexCoordSet(int32_t set)
     SetupPasses();
 }
 
-Object* NormalmapTextureEffect::FindObjectByName(const String& name)
+void NormalmapTextureEffect::ShowSearchParts(ObjectSearch& search)
 {
-    Object* found = TextureEffect::FindObjectByName(name);
-    if (!found && m_normalmap)
-        found = m_normalmap->FindObjectByName(name);
-    return found;
-}
-
-void NormalmapTextureEffect::CollectObjectsOfType(const TypeRecord* type, ObjectArray& out)
-{
-    TextureEffect::CollectObjectsOfType(type, out);
-    if (m_normalmap)
-        m_normalmap->CollectObjectsOfType(type, out);
+    TextureEffect::ShowSearchParts(search);
+    search.Part(m_normalmap);
 }
 
 int NormalmapTextureEffect::Save(Stream& stream)

@@ -22,8 +22,7 @@ public:
     // The textures' controllers run after the shared update.
     void Update(double time) override;
 
-    Object* FindObjectByName(const String& name) override;
-    void CollectObjectsOfType(const TypeRecord* type, ObjectArray& out) override;
+    void ShowSearchParts(ObjectSearch& search) override;
     int Save(Stream& stream) override;
     int Load(Stream& stream) override;
     void VisitLinks(LinkVisitor& visitor) override;

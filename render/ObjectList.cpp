@@ -28,17 +28,14 @@ ObjectList::~ObjectList()
 
 void ObjectList::AddUnique(Object* object)
 {
-    for (int32_t i = 0; i < m_objects.GetCount(); ++i)
-    {
-        if (m_objects[i].Get() == object)
-            return;
-    }
-    m_objects.Append(Pointer<Object>(object));
+    if (m_members.insert(object).second)
+        m_objects.Append(Pointer<Object>(object));
 }
 
 void ObjectList::RemoveAll()
 {
     m_objects.RemoveAll();
+    m_members.clear();
 }
 
 Object* ObjectList::GetObjectAt(int32_t index) const
@@ -95,6 +92,8 @@ int ObjectList::Load(Stream& stream)
         LogError("Невозможно загрузить количество объектов.");
         return 1;
     }
+    // Room for the whole list at once: growing by one element a link is quadratic.
+    m_objects.Reserve(m_objects.GetCount() + count);
     for (int32_t i = 0; i < count; ++i)
     {
         Node* node = nullptr;
@@ -111,6 +110,8 @@ int ObjectList::Load(Stream& stream)
 void ObjectList::VisitObjects(LinkVisitor& visitor)
 {
     visitor.Links(m_objects);
+    if (visitor.IsDropping())
+        m_members.clear();
 }
 
 }

@@ -2,6 +2,7 @@
 #define QYX_OBJECTLIST_H
 
 #include <cstdint>
+#include <unordered_set>
 
 #include "core/Array.h"
 #include "core/Object.h"
@@ -38,6 +39,9 @@ public:
 
 protected:
     Array<Pointer<Object>> m_objects;
+    // The same objects as a hashed set, so that a long list read from a stream is not
+    // searched once per element.
+    std::unordered_set<const Object*> m_members;
 
 private:
     ObjectList(const ObjectList&) = delete;

@@ -7,6 +7,7 @@
 #include "core/LinkVisitor.h"
 #include "core/Log.h"
 #include "core/Matrix4.h"
+#include "core/ObjectSearch.h"
 #include "core/Stream.h"
 #include "render/PassTechnique.h"
 #include "render/RenderScreenspaceReflectTextureController.h"
@@ -66,19 +67,10 @@ void ReflectiveQuietFlatWaterEffect::Update(double time)
         m_reflectionTexture->Update(time);
 }
 
-Object* ReflectiveQuietFlatWaterEffect::FindObjectByName(const String& name)
+void ReflectiveQuietFlatWaterEffect::ShowSearchParts(ObjectSearch& search)
 {
-    Object* found = NormalmapTextureEffect::FindObjectByName(name);
-    if (!found && m_reflectionTexture)
-        found = m_reflectionTexture->FindObjectByName(name);
-    return found;
-}
-
-void ReflectiveQuietFlatWaterEffect::CollectObjectsOfType(const TypeRecord* type, ObjectArray& out)
-{
-    NormalmapTextureEffect::CollectObjectsOfType(type, out);
-    if (m_reflectionTexture)
-        m_reflectionTexture->CollectObjectsOfType(type, out);
+    NormalmapTextureEffect::ShowSearchParts(search);
+    search.Part(m_reflectionTexture);
 }
 
 int ReflectiveQuietFlatWaterEffect::Save(Stream& stream)

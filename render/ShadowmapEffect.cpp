@@ -5,6 +5,7 @@
 
 #include "core/LinkVisitor.h"
 #include "core/Log.h"
+#include "core/ObjectSearch.h"
 #include "core/Stream.h"
 #include "render/GeometryNodeEffect.h"
 #include "render/GeometryNodeEffectPass.h"
@@ -177,11 +178,12 @@ void ShadowmapEffect::CollectReceivers()
         m_receivers.AddUnique(nodes[i]);
 }
 
-void ShadowmapEffect::CollectObjectsOfType(const TypeRecord* type, ObjectArray& out)
+void ShadowmapEffect::ShowSearchParts(ObjectSearch& search)
 {
-    Object::CollectObjectsOfType(type, out);
-    if (m_shadowmap)
-        m_shadowmap->CollectObjectsOfType(type, out);
+    Effect::ShowSearchParts(search);
+    // A name search stops at the effect's own controllers.
+    if (search.IsCollecting())
+        search.Part(m_shadowmap);
 }
 
 int ShadowmapEffect::Save(Stream& stream)

@@ -34,7 +34,7 @@ public:
     explicit ShadowmapEffect(const String& name = String());
     ~ShadowmapEffect() override;
 
-    void CollectObjectsOfType(const TypeRecord* type, ObjectArray& out) override;
+    void ShowSearchParts(ObjectSearch& search) override;
     int Save(Stream& stream) override;
     int Load(Stream& stream) override;
     void VisitLinks(LinkVisitor& visitor) override;

@@ -2,9 +2,6 @@
 
 #include <new>
 
-#include "core/LinkVisitor.h"
-#include "core/Log.h"
-#include "core/Stream.h"
 #include "render/LitShaderPrograms.h"
 #include "render/RenderStateBlock.h"
 #include "render/Renderer.h"
@@ -70,7 +67,7 @@ int32_t VertexLevel()
 
 }
 
-Texture1DLEffect::Texture1DLEffect(const String& name) : TextureEffect(name, false)
+Texture1DLEffect::Texture1DLEffect(const String& name) : OneLightEffect<TextureEffect>(name)
 {
     CreateTechniques();
 }
@@ -80,50 +77,6 @@ void Texture1DLEffect::CreateTechniques()
     TextureEffect::CreateTechniques();
     InsertPassTechnique<OneLightFixedPass>(this, TechniqueNeeds::FixedFunction(2, 1));
     InsertPassTechnique<Texture1DLEffectShaderPass>(this, TechniqueNeeds::Programs(SHADER_LEVEL_1, 2, 1));
-}
-
-Object* Texture1DLEffect::FindObjectByName(const String& name)
-{
-    Object* found = TextureEffect::FindObjectByName(name);
-    if (!found)
-        found = LightReference::FindObjectByName(name);
-    return found;
-}
-
-void Texture1DLEffect::CollectObjectsOfType(const TypeRecord* type, ObjectArray& out)
-{
-    TextureEffect::CollectObjectsOfType(type, out);
-    LightReference::CollectObjectsOfType(type, out);
-}
-
-int Texture1DLEffect::Save(Stream& stream)
-{
-    if (TextureEffect::Save(stream) != 0)
-    {
-        LogError("Невозможно сохранить родительские данные. Имя[%s] ID[%d]", m_name.GetText(), m_id);
-        return 1;
-    }
-    if (LightReference::Save(stream) != 0)
-    {
-        LogError("Невозможно сохранить источник света. Имя[%s] ID[%d]", m_name.GetText(), m_id);
-        return 1;
-    }
-    return 0;
-}
-
-int Texture1DLEffect::Load(Stream& stream)
-{
-    if (TextureEffect::Load(stream) != 0)
-    {
-        LogError("Невозможно загрузить родительские данные. ID[%d]", m_id);
-        return 1;
-    }
-    if (LightReference::Load(stream) != 0)
-    {
-        LogError("Невозможно загрузить источник света. ID[%d] Имя[%s]", m_id, m_name.GetText());
-        return 1;
-    }
-    return 0;
 }
 
 Texture1DLEffectShaderPass::Texture1DLEffectShaderPass(TextureEffect* effect, LightReference* light)
@@ -280,12 +233,6 @@ int OneLightFixedPass::Apply()
     renderer->GetLights().Append(light);
     renderer->EnableLight(light);
     return 0;
-}
-
-void Texture1DLEffect::VisitLinks(LinkVisitor& visitor)
-{
-    TextureEffect::VisitLinks(visitor);
-    VisitLight(visitor);
 }
 
 }

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "core/Pointer.h"
-#include "render/LightReference.h"
+#include "render/OneLightEffect.h"
 #include "render/TextureEffect.h"
 
 namespace Qyx
@@ -15,23 +15,12 @@ class RenderStateBlock;
 // A TextureEffect lit by one scene light: per vertex at vertex level 1.x, per pixel at 2.0
 // and 3.0 (skinning on the device there), by one hardware light without shaders.
 // Techniques, first tried first: its shaders, its fixed function, then TextureEffect's list.
-class Texture1DLEffect : public TextureEffect, public LightReference
+class Texture1DLEffect : public OneLightEffect<TextureEffect>
 {
     QYX_DECLARE_CLASS(Texture1DLEffect)
 
 public:
     explicit Texture1DLEffect(const String& name = String());
-
-    Object* FindObjectByName(const String& name) override;
-    void CollectObjectsOfType(const TypeRecord* type, ObjectArray& out) override;
-    int Save(Stream& stream) override;
-    int Load(Stream& stream) override;
-    // One column for both programs (LightReference::GetLitProgramLevel).
-    void GetProgramLevels(int32_t& vertexLevel, int32_t& pixelLevel) const override
-    {
-        vertexLevel = pixelLevel = GetLitProgramLevel();
-    }
-    void VisitLinks(LinkVisitor& visitor) override;
 
     static const char* const VertexProgramTable[9];
     static const char* const PixelProgramTable[9];
@@ -49,8 +38,8 @@ class Texture1DLEffectShaderPass : public GeometryNodeEffectPass
 public:
     Texture1DLEffectShaderPass(TextureEffect* effect, LightReference* light);
     // An effect that is its own light reference, as every one-light effect is.
-    template <class OneLightEffect>
-    explicit Texture1DLEffectShaderPass(OneLightEffect* effect) : Texture1DLEffectShaderPass(effect, effect)
+    template <class Effect>
+    explicit Texture1DLEffectShaderPass(Effect* effect) : Texture1DLEffectShaderPass(effect, effect)
     {
     }
 
@@ -93,8 +82,8 @@ class OneLightFixedPass : public GeometryNodeEffectPass
 public:
     OneLightFixedPass(TextureEffect* effect, LightReference* light);
     // An effect that is its own light reference, as every one-light effect is.
-    template <class OneLightEffect>
-    explicit OneLightFixedPass(OneLightEffect* effect) : OneLightFixedPass(effect, effect)
+    template <class Effect>
+    explicit OneLightFixedPass(Effect* effect) : OneLightFixedPass(effect, effect)
     {
     }
 

@@ -4,6 +4,7 @@
 
 #include "core/LinkVisitor.h"
 #include "core/Log.h"
+#include "core/ObjectSearch.h"
 #include "core/Stream.h"
 #include "render/Renderer.h"
 #include "render/ShaderPrograms.h"
@@ -60,19 +61,10 @@ void TextureEffect::SetTexCoordSet(int32_t set)
     SetupPasses();
 }
 
-Object* TextureEffect::FindObjectByName(const String& name)
+void TextureEffect::ShowSearchParts(ObjectSearch& search)
 {
-    Object* found = ColorEffect::FindObjectByName(name);
-    if (!found && m_texture)
-        found = m_texture->FindObjectByName(name);
-    return found;
-}
-
-void TextureEffect::CollectObjectsOfType(const TypeRecord* type, ObjectArray& out)
-{
-    ColorEffect::CollectObjectsOfType(type, out);
-    if (m_texture)
-        m_texture->CollectObjectsOfType(type, out);
+    ColorEffect::ShowSearchParts(search);
+    search.Part(m_texture);
 }
 
 int TextureEffect::Save(Stream& stream)

@@ -222,13 +222,21 @@ int SceneScreensaver::TakeScene(Object* root)
     Renderer* renderer = GlobalRenderer;
     if (renderer && !renderer->GetCaps().depthTextures)
     {
-        ObjectArray effects(1, 1);
-        sceneRoot->CollectObjectsOfType(&SceneNodeEffect::TYPE, effects);
-        for (int32_t i = 0; i < effects.GetCount(); ++i)
+        // From the groups that list them: an effect that two groups share goes from both,
+        // whichever of them its owner link names.
+        ObjectArray groups(1, 1);
+        sceneRoot->CollectObjectsOfType(&SceneNode::TYPE, groups);
+        for (int32_t i = 0; i < groups.GetCount(); ++i)
         {
-            SceneNodeEffect* effect = static_cast<SceneNodeEffect*>(effects[i]);
-            if (IsShadowmapEffect(effect) && effect->GetOwner())
-                effect->GetOwner()->DetachEffect(effect);
+            SceneNode* group = static_cast<SceneNode*>(groups[i]);
+            for (int32_t index = 0; index < group->GetEffectCount();)
+            {
+                SceneNodeEffect* effect = group->GetEffect(index);
+                if (IsShadowmapEffect(effect))
+                    group->DetachEffect(effect);
+                else
+                    ++index;
+            }
         }
     }
 

@@ -31,21 +31,6 @@ Keyframe* Animation::CreateKeyframe() const
     return new (std::nothrow) Keyframe();
 }
 
-Object* Animation::FindObjectByName(const String& name)
-{
-    Object* found = Object::FindObjectByName(name);
-    for (int32_t i = 0; !found && i < m_keys.GetCount(); ++i)
-        found = m_keys[i]->FindObjectByName(name);
-    return found;
-}
-
-void Animation::CollectObjectsOfType(const TypeRecord* type, ObjectArray& out)
-{
-    Object::CollectObjectsOfType(type, out);
-    for (int32_t i = 0; i < m_keys.GetCount(); ++i)
-        m_keys[i]->CollectObjectsOfType(type, out);
-}
-
 int Animation::Save(Stream& stream)
 {
     if (Object::Save(stream) != 0)

@@ -25,8 +25,6 @@ public:
 
     int Save(Stream& stream) override;
     int Load(Stream& stream) override;
-    Object* FindObjectByName(const String& name) override;
-    void CollectObjectsOfType(const TypeRecord* type, ObjectArray& out) override;
 
     int32_t GetKeyCount() const { return m_keys.GetCount(); }
     Keyframe* GetKey(int32_t index) const { return m_keys[index]; }

@@ -4,6 +4,7 @@
 
 #include "core/LinkVisitor.h"
 #include "core/Log.h"
+#include "core/ObjectSearch.h"
 #include "core/Stream.h"
 
 namespace Qyx
@@ -176,25 +177,11 @@ void AnimationController::Update(double dt)
     }
 }
 
-Object* AnimationController::FindObjectByName(const String& name)
+void AnimationController::ShowSearchParts(ObjectSearch& search)
 {
-    Object* found = Object::FindObjectByName(name);
-    for (int32_t i = 0; !found && i < m_animations.GetCount(); ++i)
-    {
-        if (m_animations[i])
-            found = m_animations[i]->FindObjectByName(name);
-    }
-    return found;
-}
-
-void AnimationController::CollectObjectsOfType(const TypeRecord* type, ObjectArray& out)
-{
-    Object::CollectObjectsOfType(type, out);
+    Object::ShowSearchParts(search);
     for (int32_t i = 0; i < m_animations.GetCount(); ++i)
-    {
-        if (m_animations[i])
-            m_animations[i]->CollectObjectsOfType(type, out);
-    }
+        search.Part(m_animations[i]);
 }
 
 int AnimationController::Save(Stream& stream)

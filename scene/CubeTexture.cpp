@@ -2,6 +2,7 @@
 
 #include "core/LinkVisitor.h"
 #include "core/Log.h"
+#include "core/ObjectSearch.h"
 #include "core/Stream.h"
 
 namespace Qyx
@@ -62,19 +63,10 @@ int CubeTexture::Load(Stream& stream)
     return 0;
 }
 
-Object* CubeTexture::FindObjectByName(const String& name)
+void CubeTexture::ShowSearchParts(ObjectSearch& search)
 {
-    Object* found = Object::FindObjectByName(name);
-    if (!found && m_image)
-        found = m_image->FindObjectByName(name);
-    return found;
-}
-
-void CubeTexture::CollectObjectsOfType(const TypeRecord* type, ObjectArray& out)
-{
-    Object::CollectObjectsOfType(type, out);
-    if (m_image)
-        m_image->CollectObjectsOfType(type, out);
+    Object::ShowSearchParts(search);
+    search.Part(m_image);
 }
 
 void CubeTexture::VisitLinks(LinkVisitor& visitor)

@@ -2,6 +2,7 @@
 
 #include "core/LinkVisitor.h"
 #include "core/Log.h"
+#include "core/ObjectSearch.h"
 #include "core/Stream.h"
 #include "render/Renderer.h"
 #include "render/Technique.h"
@@ -197,39 +198,12 @@ Buffer* GeometryNode::GetTexCoords(int32_t set) const
     return m_texCoords[set];
 }
 
-Object* GeometryNode::FindObjectByName(const String& name)
+void GeometryNode::ShowSearchParts(ObjectSearch& search)
 {
-    Object* found = Node::FindObjectByName(name);
-    Object* const references[] = {
-        m_effect, m_vertices, m_pointSizes, m_colors, m_normals, m_tangents,
-        m_texCoords[0], m_texCoords[1], m_texCoords[2], m_texCoords[3],
-        m_texCoords[4], m_texCoords[5], m_texCoords[6], m_texCoords[7],
-        m_indices, m_modelBound,
-    };
-    for (Object* reference : references)
-    {
-        if (found)
-            break;
-        if (reference)
-            found = reference->FindObjectByName(name);
-    }
-    return found;
-}
-
-void GeometryNode::CollectObjectsOfType(const TypeRecord* type, ObjectArray& out)
-{
-    Node::CollectObjectsOfType(type, out);
-    Object* const references[] = {
-        m_effect, m_vertices, m_pointSizes, m_colors, m_normals, m_tangents,
-        m_texCoords[0], m_texCoords[1], m_texCoords[2], m_texCoords[3],
-        m_texCoords[4], m_texCoords[5], m_texCoords[6], m_texCoords[7],
-        m_indices, m_modelBound,
-    };
-    for (Object* reference : references)
-    {
-        if (reference)
-            reference->CollectObjectsOfType(type, out);
-    }
+    Node::ShowSearchParts(search);
+    search.Part(m_effect);
+    ShowBuffers([&search](auto& link) { search.Part(link); });
+    search.Part(m_modelBound);
 }
 
 int GeometryNode::Save(Stream& stream)
@@ -409,14 +383,7 @@ int GeometryNode::Load(Stream& stream)
 void GeometryNode::VisitLinks(LinkVisitor& visitor)
 {
     Node::VisitLinks(visitor);
-    visitor.Link(m_vertices);
-    visitor.Link(m_pointSizes);
-    visitor.Link(m_colors);
-    visitor.Link(m_normals);
-    visitor.Link(m_tangents);
-    for (int32_t set = 0; set < TEXCOORD_SET_COUNT; ++set)
-        visitor.Link(m_texCoords[set]);
-    visitor.Link(m_indices);
+    ShowBuffers([&visitor](auto& link) { visitor.Link(link); });
     visitor.Visit(m_effect.Get());
     if (visitor.IsDropping())
         SetEffect(nullptr);

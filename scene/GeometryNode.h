@@ -58,8 +58,7 @@ public:
     int32_t GetPrimitiveCount() const;
     static int32_t GetPrimitiveCount(int32_t kind, int32_t indexCount);
 
-    Object* FindObjectByName(const String& name) override;
-    void CollectObjectsOfType(const TypeRecord* type, ObjectArray& out) override;
+    void ShowSearchParts(ObjectSearch& search) override;
     int Save(Stream& stream) override;
     int Load(Stream& stream) override;
     void VisitLinks(LinkVisitor& visitor) override;
@@ -89,6 +88,19 @@ public:
 protected:
     // Setup on the passes of the effect's current technique.
     void SetupEffectPasses();
+    // Calls show with each buffer link, in the order the walks take them.
+    template <class Show>
+    void ShowBuffers(Show show)
+    {
+        show(m_vertices);
+        show(m_pointSizes);
+        show(m_colors);
+        show(m_normals);
+        show(m_tangents);
+        for (int32_t set = 0; set < TEXCOORD_SET_COUNT; ++set)
+            show(m_texCoords[set]);
+        show(m_indices);
+    }
 
     Pointer<Buffer> m_vertices;
     Pointer<FloatBuffer> m_pointSizes;

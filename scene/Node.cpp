@@ -5,6 +5,7 @@
 #include "core/File.h"
 #include "core/Log.h"
 #include "core/Matrix3.h"
+#include "core/ObjectSearch.h"
 #include "core/Stream.h"
 #include "render/Renderer.h"
 #include "scene/Camera.h"
@@ -16,7 +17,7 @@ QYX_IMPLEMENT_ABSTRACT_CLASS(Node, Object)
 
 Node::Node(const String& name)
     : Object(name), m_updateWorldTransform(true), m_updateWorldBound(true), m_parent(nullptr),
-      m_taken(false)
+      m_taken(false), m_height(1)
 {
     m_worldBound = CreateBoundingVolume(BOUNDING_VOLUME_SPHERE);
     if (!m_worldBound)
@@ -64,19 +65,9 @@ void Node::UpdateWorldTransform()
 
 void Node::UpdateBoundsUpward()
 {
-    // The chain of parents never loops: Load and SceneNode refuse a link that would close one.
+    // Outside a load the parents are the holders, which never loop (SceneNode).
     for (Node* node = m_parent; node; node = node->m_parent)
         node->RefreshWorldBound();
-}
-
-bool Node::HasAncestor(const Node* node) const
-{
-    for (const Node* current = this; current; current = current->m_parent)
-    {
-        if (current == node)
-            return true;
-    }
-    return false;
 }
 
 void Node::CullAndDraw(Renderer& renderer)
@@ -110,19 +101,10 @@ Vector3 Node::GetWorldDirection() const
     return Matrix3(m_worldTransform.rotation).GetColumn(2);
 }
 
-Object* Node::FindObjectByName(const String& name)
+void Node::ShowSearchParts(ObjectSearch& search)
 {
-    Object* found = Object::FindObjectByName(name);
-    if (!found && m_worldBound)
-        found = m_worldBound->FindObjectByName(name);
-    return found;
-}
-
-void Node::CollectObjectsOfType(const TypeRecord* type, ObjectArray& out)
-{
-    Object::CollectObjectsOfType(type, out);
-    if (m_worldBound)
-        m_worldBound->CollectObjectsOfType(type, out);
+    Object::ShowSearchParts(search);
+    search.Part(m_worldBound);
 }
 
 int Node::Save(Stream& stream)
@@ -165,9 +147,9 @@ int Node::Load(Stream& stream)
         return 1;
     }
     Node* parent = nullptr;
-    // A parent that is this node, or that has it among its own parents, would make the
-    // upward walks loop.
-    if (stream.ReadObjectOf<Node>(parent) != 0 || (parent && parent->HasAncestor(this)))
+    // No upward walk runs while a graph loads, and a parent link that no node took up goes
+    // once it is loaded (OnGraphLoaded): only a node naming itself is refused here.
+    if (stream.ReadObjectOf<Node>(parent) != 0 || parent == this)
     {
         LogError("Невозможно загрузить родителя. ID[%d] Имя[%s]", m_id, m_name.GetText());
         stream.SetFailed();

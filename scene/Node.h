@@ -42,8 +42,7 @@ public:
     Vector3 GetWorldDirection() const;
     Vector3 GetWorldTranslation() const { return m_worldTransform.translation; }
 
-    Object* FindObjectByName(const String& name) override;
-    void CollectObjectsOfType(const TypeRecord* type, ObjectArray& out) override;
+    void ShowSearchParts(ObjectSearch& search) override;
     int Save(Stream& stream) override;
     int Load(Stream& stream) override;
     // A parent link read from the record that no node took up by holding this one is
@@ -60,9 +59,11 @@ public:
     bool GetUpdateWorldBound() const { return m_updateWorldBound; }
     void SetUpdateWorldBound(bool update) { m_updateWorldBound = update; }
     Node* GetParent() const { return m_parent; }
-
-    // True when node is this node or lies on its chain of parents.
-    bool HasAncestor(const Node* node) const;
+    // The SceneNode that holds this node as its child, or null.
+    Node* GetHolder() const { return m_taken ? m_parent : nullptr; }
+    // Levels of nodes from this one down to its deepest descendant: 1 for a node without
+    // children.
+    int32_t GetHeight() const { return m_height; }
 
 protected:
     friend class SceneNode;
@@ -73,9 +74,11 @@ protected:
     Pointer<BoundingVolume> m_worldBound;
     bool m_updateWorldBound;
     Node* m_parent;
-    // Set when a SceneNode takes this node as its child; a parent link read from a record
-    // stands only then.
+    // Set while a SceneNode holds this node as its child: m_parent then names that node. A
+    // node has one holder, so the parent links form trees; a parent link read from a record
+    // stands only when the node it names took this one.
     bool m_taken;
+    int32_t m_height;
 };
 
 QYX_REGISTER_CLASS(Node)

@@ -4,6 +4,7 @@
 
 #include "core/LinkVisitor.h"
 #include "core/Log.h"
+#include "core/ObjectSearch.h"
 #include "core/Stream.h"
 #include "render/Renderer.h"
 #include "render/Technique.h"
@@ -57,55 +58,72 @@ void SceneNode::ReleaseChild(int32_t index)
     Node* child = slot;
     if (!child)
         return;
-    // The child keeps its link when it sits in another slot of this node as well.
-    bool elsewhere = false;
-    for (int32_t i = 0; i < m_children->GetCount() && !elsewhere; ++i)
-        elsewhere = i != index && (*m_children)[i] == child;
-    if (!elsewhere && child->m_parent == this)
-        child->m_parent = nullptr;
+    // A node has one holder: no other slot holds the child.
+    child->m_parent = nullptr;
+    child->m_taken = false;
+    bool tallest = child->m_height + 1 == m_height;
     slot = nullptr;
+    if (tallest)
+        RecomputeHeight();
 }
 
 void SceneNode::ReleaseAllChildren()
 {
-    // Every slot goes at once: no child can stay in another one, so no search is needed.
     for (int32_t i = 0; i < m_children->GetCount(); ++i)
     {
         Pointer<Node>& slot = (*m_children)[i];
         Node* child = slot;
-        if (child && child->m_parent == this)
-            child->m_parent = nullptr;
+        if (!child)
+            continue;
+        child->m_parent = nullptr;
+        child->m_taken = false;
         slot = nullptr;
+    }
+    RecomputeHeight();
+}
+
+void SceneNode::RaiseHeight(int32_t height)
+{
+    for (Node* node = this; node && node->m_height < height; node = node->GetHolder(), ++height)
+        node->m_height = height;
+}
+
+void SceneNode::RecomputeHeight()
+{
+    // Holders are scene nodes.
+    for (SceneNode* node = this; node; node = static_cast<SceneNode*>(node->GetHolder()))
+    {
+        int32_t height = 1;
+        for (int32_t i = 0; i < node->m_children->GetCount(); ++i)
+        {
+            const Node* child = (*node->m_children)[i];
+            if (child && child->m_height >= height)
+                height = child->m_height + 1;
+        }
+        if (height == node->m_height)
+            return;
+        node->m_height = height;
     }
 }
 
-bool SceneNode::CanHold(Node* child) const
+SceneNode::ChildCheck SceneNode::CheckChild(const Node* child) const
 {
     if (!child)
-        return true;
-    // This node itself, or one of its parents: the chain of parents would loop.
-    if (HasAncestor(child))
-        return false;
-    // This node somewhere below the child: the references would form a cycle.
-    Array<const Node*> pending(16, 16);
-    pending.Append(child);
-    while (pending.GetCount() > 0)
+        return CHILD_ACCEPTED;
+    // A second holder, or a second slot of this node: whichever let it go first would leave
+    // the other with a parent link to nothing, and walks would reach the child twice.
+    if (child->m_taken)
+        return CHILD_HELD;
+    // The child holds nobody above it, so the tree below it loops back only when it is this
+    // node or the top of this node's chain of holders.
+    int32_t depth = child->m_height;
+    for (const Node* node = this; node; node = node->GetHolder())
     {
-        const Node* node = pending[pending.GetCount() - 1];
-        pending.RemoveAt(pending.GetCount() - 1);
-        if (node == this)
-            return false;
-        if (!node->IsOfType(SceneNode::TYPE))
-            continue;
-        const SceneNode* group = static_cast<const SceneNode*>(node);
-        for (int32_t i = 0; i < group->m_children->GetCount(); ++i)
-        {
-            const Node* below = (*group->m_children)[i];
-            if (below)
-                pending.Append(below);
-        }
+        if (node == child)
+            return CHILD_CLOSES_LOOP;
+        ++depth;
     }
-    return true;
+    return depth > MAX_DEPTH ? CHILD_TOO_DEEP : CHILD_ACCEPTED;
 }
 
 void SceneNode::TakeChild(int32_t index, Node* child)
@@ -117,12 +135,17 @@ void SceneNode::TakeChild(int32_t index, Node* child)
     {
         child->m_parent = this;
         child->m_taken = true;
+        RaiseHeight(child->m_height + 1);
     }
 }
 
 int SceneNode::SetChild(int32_t index, Node* child)
 {
-    if (index < 0 || index >= m_children->GetCount() || !CanHold(child))
+    if (index < 0 || index >= m_children->GetCount())
+        return 3;
+    if (child && (*m_children)[index] == child)
+        return 0;
+    if (CheckChild(child) != CHILD_ACCEPTED)
         return 3;
     TakeChild(index, child);
     return 0;
@@ -130,7 +153,7 @@ int SceneNode::SetChild(int32_t index, Node* child)
 
 int SceneNode::AttachChild(Node* child)
 {
-    if (!child || !CanHold(child))
+    if (!child || CheckChild(child) != CHILD_ACCEPTED)
         return 3;
     for (int32_t i = 0; i < m_children->GetCount(); ++i)
     {
@@ -280,31 +303,13 @@ void SceneNode::Draw(Renderer& renderer)
     }
 }
 
-Object* SceneNode::FindObjectByName(const String& name)
+void SceneNode::ShowSearchParts(ObjectSearch& search)
 {
-    Object* found = Node::FindObjectByName(name);
-    for (EffectEntry* entry = m_effects; entry && !found; entry = entry->next)
-        found = entry->effect->FindObjectByName(name);
-    for (int32_t i = 0; i < m_children->GetCount() && !found; ++i)
-    {
-        Node* child = (*m_children)[i];
-        if (child)
-            found = child->FindObjectByName(name);
-    }
-    return found;
-}
-
-void SceneNode::CollectObjectsOfType(const TypeRecord* type, ObjectArray& out)
-{
-    Node::CollectObjectsOfType(type, out);
+    Node::ShowSearchParts(search);
     for (EffectEntry* entry = m_effects; entry; entry = entry->next)
-        entry->effect->CollectObjectsOfType(type, out);
+        search.Part(entry->effect);
     for (int32_t i = 0; i < m_children->GetCount(); ++i)
-    {
-        Node* child = (*m_children)[i];
-        if (child)
-            child->CollectObjectsOfType(type, out);
-    }
+        search.Part((*m_children)[i]);
 }
 
 int SceneNode::Save(Stream& stream)
@@ -396,11 +401,26 @@ int SceneNode::Load(Stream& stream)
     for (int32_t i = 0; i < childCount; ++i)
     {
         Node* child = nullptr;
-        if (stream.ReadObjectOf<Node>(child) != 0 || !CanHold(child))
+        ChildCheck check = CHILD_ACCEPTED;
+        if (stream.ReadObjectOf<Node>(child) != 0 || (check = CheckChild(child)) == CHILD_CLOSES_LOOP)
         {
             LogError("Невозможно загрузить дочерний узел. ID[%d] Имя[%s]", m_id, m_name.GetText());
             stream.SetFailed();
             return 1;
+        }
+        if (check == CHILD_HELD)
+        {
+            LogWarning("Дочерний узел уже содержится другим узлом; слот оставлен пустым. ID[%d] Имя[%s] "
+                       "Содержащий узел ID[%d] Узел ID[%d]",
+                       child->GetId(), child->GetName().GetText(), child->GetParent()->GetId(), m_id);
+            continue;
+        }
+        if (check == CHILD_TOO_DEEP)
+        {
+            LogWarning("Слишком глубокая вложенность узлов; слот оставлен пустым. ID[%d] Имя[%s] Узел ID[%d] "
+                       "Предел[%d]",
+                       child->GetId(), child->GetName().GetText(), m_id, MAX_DEPTH);
+            continue;
         }
         // The child's own record names another parent: this node, which holds it, wins.
         Node* stored = child ? child->GetParent() : nullptr;

@@ -1,6 +1,7 @@
 #include "scene/Texture.h"
 
 #include "core/LinkVisitor.h"
+#include "core/ObjectSearch.h"
 #include "core/Stream.h"
 
 namespace Qyx
@@ -52,19 +53,10 @@ int Texture::Load(Stream& stream)
     return 0;
 }
 
-Object* Texture::FindObjectByName(const String& name)
+void Texture::ShowSearchParts(ObjectSearch& search)
 {
-    Object* found = Object::FindObjectByName(name);
-    if (!found && m_image)
-        found = m_image->FindObjectByName(name);
-    return found;
-}
-
-void Texture::CollectObjectsOfType(const TypeRecord* type, ObjectArray& out)
-{
-    Object::CollectObjectsOfType(type, out);
-    if (m_image)
-        m_image->CollectObjectsOfType(type, out);
+    Object::ShowSearchParts(search);
+    search.Part(m_image);
 }
 
 void Texture::VisitLinks(LinkVisitor& visitor)

@@ -24,8 +24,7 @@ public:
     int Save(Stream& stream) override;
     int Load(Stream& stream) override;
     void VisitLinks(LinkVisitor& visitor) override;
-    Object* FindObjectByName(const String& name) override;
-    void CollectObjectsOfType(const TypeRecord* type, ObjectArray& out) override;
+    void ShowSearchParts(ObjectSearch& search) override;
 
     Image* GetImage() const { return m_image; }
     // Replaces the image, asks for the full mip chain again and frees the device texture,

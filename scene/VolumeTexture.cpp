@@ -1,6 +1,7 @@
 #include "scene/VolumeTexture.h"
 
 #include "core/LinkVisitor.h"
+#include "core/ObjectSearch.h"
 #include "core/Stream.h"
 
 namespace Qyx
@@ -58,19 +59,10 @@ int VolumeTexture::Load(Stream& stream)
     return 0;
 }
 
-Object* VolumeTexture::FindObjectByName(const String& name)
+void VolumeTexture::ShowSearchParts(ObjectSearch& search)
 {
-    Object* found = Object::FindObjectByName(name);
-    if (!found && m_image)
-        found = m_image->FindObjectByName(name);
-    return found;
-}
-
-void VolumeTexture::CollectObjectsOfType(const TypeRecord* type, ObjectArray& out)
-{
-    Object::CollectObjectsOfType(type, out);
-    if (m_image)
-        m_image->CollectObjectsOfType(type, out);
+    Object::ShowSearchParts(search);
+    search.Part(m_image);
 }
 
 void VolumeTexture::VisitLinks(LinkVisitor& visitor)

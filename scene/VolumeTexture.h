@@ -23,8 +23,7 @@ public:
     int Save(Stream& stream) override;
     int Load(Stream& stream) override;
     void VisitLinks(LinkVisitor& visitor) override;
-    Object* FindObjectByName(const String& name) override;
-    void CollectObjectsOfType(const TypeRecord* type, ObjectArray& out) override;
+    void ShowSearchParts(ObjectSearch& search) override;
 
     // The image; with write true the texture is marked dirty so that its device copy is
     // refreshed.

@@ -10,12 +10,14 @@
 #include "core/Directory.h"
 #include "core/EngineFunctions.h"
 #include "core/FileManager.h"
+#include "core/LinkVisitor.h"
 #include "core/MemoryFile.h"
 #include "scene/Camera.h"
 #include "scene/Light.h"
 #include "scene/Node.h"
 #include "scene/SceneNode.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WaterScene.h"
 #include "tools/rar/RarWriter.h"
 
 using namespace Qyx;
@@ -46,11 +48,12 @@ protected:
         return file;
     }
 
-    // A scene written to memory through the codec: the bytes of a scene file.
+    // A scene written to memory through the codec: the bytes of a scene file. The scene goes
+    // afterwards.
     static std::vector<uint8_t> SceneBytes(Object* root)
     {
         STRSceneCodec codec;
-        Pointer<Object> hold = root;
+        GraphHolder hold(root);
         std::string dir = QyxTest::MakeTempDir("str");
         std::string path = dir + "/scene.STR";
         File file{String(path.c_str())};
@@ -89,7 +92,7 @@ TEST_F(SceneFileTest, SavedSceneLoadsBackAsTheSameTree)
     Object* loaded = nullptr;
     EXPECT_EQ(LoadSceneFromFile(file, &loaded), 0);
     delete file;
-    Pointer<Object> root = loaded;
+    GraphHolder root(loaded);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->GetType(), &SceneNode::TYPE);
     SceneNode* scene = static_cast<SceneNode*>(loaded);
@@ -126,7 +129,7 @@ TEST_F(SceneFileTest, VersionHeaderDecidesWhatIsRead)
         MemoryFile* file = FileOf("x.STR", bytes);
         Object* root = nullptr;
         EXPECT_EQ(codec.Load(file, &root), c.expected) << c.major << "." << c.minor << "." << c.build;
-        Pointer<Object> hold = root;
+        GraphHolder hold(root);
         EXPECT_EQ(root != nullptr, c.expected == 0);
         delete file;
     }
@@ -147,6 +150,31 @@ TEST_F(SceneFileTest, ShortAndCutFilesFail)
     Object* root = nullptr;
     EXPECT_EQ(codec.Load(nullptr, &root), 3);
     EXPECT_EQ(codec.Save(nullptr, nullptr), 1);
+}
+
+// A file read whole that then fails to close: the graph, which holds itself alive, is let go
+// whole (the host build's leak checker fails the program on what a plain release leaves).
+TEST_F(SceneFileTest, AGraphWhoseFileFailsToCloseIsReleasedWhole)
+{
+    struct FailingClose : MemoryFile
+    {
+        FailingClose() : MemoryFile(String("water.STR")) {}
+        int Close() override
+        {
+            MemoryFile::Close();
+            return 1;
+        }
+    };
+    QyxTest::WaterScene scene;
+    std::vector<uint8_t> bytes = SceneBytes(scene.root);
+    FailingClose file;
+    uint8_t* copy = new uint8_t[bytes.size()];
+    std::memcpy(copy, bytes.data(), bytes.size());
+    file.SetSource(copy, static_cast<uint32_t>(bytes.size()));
+    STRSceneCodec codec;
+    Object* root = nullptr;
+    EXPECT_EQ(codec.Load(&file, &root), 1);
+    EXPECT_EQ(root, nullptr);
 }
 
 TEST_F(SceneFileTest, LoadSceneNeedsASceneCodec)
@@ -295,7 +323,7 @@ TEST_F(SceneFileTest, SceneInsideAnArchiveLoadsThroughTheFileManager)
     ASSERT_NE(scene, nullptr);
     Object* loaded = nullptr;
     ASSERT_EQ(LoadSceneFromFile(scene, &loaded), 0);
-    Pointer<Object> root = loaded;
+    GraphHolder root(loaded);
     EXPECT_EQ(loaded->GetName(), String("root"));
     EXPECT_NE(loaded->FindObjectByName(String("sun")), nullptr);
 }

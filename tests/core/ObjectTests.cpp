@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "core/EngineFunctions.h"
 #include "core/Object.h"
 #include "core/Stream.h"
 #include "tests/core/TestClasses.h"
+#include "tests/support/Bytes.h"
 #include "tests/support/TestSupport.h"
 
 using namespace Qyx;
@@ -157,6 +162,25 @@ TEST_F(ObjectTest, FindAndCollectVisitControllers)
     EXPECT_EQ(controllers[0], controller.Get());
 }
 
+// A controller listed twice, and once more below another: collected once, where a walk over
+// every path would name it three times.
+TEST_F(ObjectTest, ACollectionNamesAnObjectReachedAlongSeveralPathsOnce)
+{
+    Pointer<Object> owner = new TestLinkObject(String("owner"));
+    Pointer<TestController> shared = new TestController(String("shared"));
+    Pointer<TestController> other = new TestController(String("other"));
+    ASSERT_EQ(owner->AttachController(shared), 0);
+    ASSERT_EQ(owner->AttachController(shared), 0);
+    ASSERT_EQ(other->AttachController(shared), 0);
+    ASSERT_EQ(owner->AttachController(other), 0);
+    ObjectArray found(4, 4);
+    owner->CollectObjectsOfType(&Controller::TYPE, found);
+    ASSERT_EQ(found.GetCount(), 2);
+    // Depth first in list order: the newest, other, and what it holds come first.
+    EXPECT_EQ(found[0], other.Get());
+    EXPECT_EQ(found[1], shared.Get());
+}
+
 TEST_F(ObjectTest, FactoryTableCreatesConcreteClassesOnly)
 {
     QyxTest::ScopedLogCapture log;
@@ -218,4 +242,107 @@ TEST(RefCountedTest, DestroyingAReferencedObjectWarns)
     object->AddReference();
     delete object;
     EXPECT_TRUE(log->Contains(LOG_WARNING, "Удаление объекта, имеющего ссылки. Количество ссылок [2]."));
+}
+
+namespace
+{
+
+// A TestController record with the given controller links (ids already read).
+QyxTest::Bytes& ControllerRecord(QyxTest::Bytes& bytes, int32_t id, const char* name, const std::vector<int32_t>& links)
+{
+    bytes.I32(id).Text("Qyx.TestController").Text(name).I32(static_cast<int32_t>(links.size()));
+    for (int32_t link : links)
+        bytes.I32(link);
+    return bytes.U8(1);
+}
+
+Stream* ReadStream(const QyxTest::Bytes& bytes)
+{
+    Stream* stream = new Stream(static_cast<uint32_t>(bytes.data.size()), 16);
+    stream->Write(bytes.data.data(), static_cast<uint32_t>(bytes.data.size()));
+    stream->SetPosition(0);
+    return stream;
+}
+
+}
+
+// Controllers that each hold the one below twice: 2^64 paths through 64 of them. Every walk
+// over them takes each once.
+TEST_F(ObjectTest, ControllersSharedAlongManyPathsAreWalkedOnce)
+{
+    const int32_t levels = 64;
+    Pointer<TestController> below = new TestController(String("level 0"));
+    for (int32_t level = 1; level < levels; ++level)
+    {
+        Pointer<TestController> above = new TestController(String(("level " + std::to_string(level)).c_str()));
+        ASSERT_EQ(above->AttachController(below), 0);
+        ASSERT_EQ(above->AttachController(below), 0);
+        below = above;
+    }
+    Pointer<TestLinkObject> owner = new TestLinkObject(String("owner"));
+    ASSERT_EQ(owner->AttachController(below), 0);
+
+    ObjectArray found(levels, levels);
+    owner->CollectObjectsOfType(&Controller::TYPE, found);
+    EXPECT_EQ(found.GetCount(), levels);
+    EXPECT_NE(owner->FindObjectByName(String("level 0")), nullptr);
+    EXPECT_EQ(owner->FindObjectByName(String("nothing")), nullptr);
+    // The loop test walks them the same way.
+    Controller* bottom = static_cast<Controller*>(owner->FindObjectByName(String("level 0")));
+    EXPECT_EQ(bottom->AttachController(below), 3);
+    EXPECT_EQ(bottom->GetControllerCount(), 0);
+}
+
+// Controllers read one after the other, each naming the one before as its controller: a chain
+// as long as the file, whose load checks each link for a loop without walking the chain again.
+TEST_F(ObjectTest, AChainOfControllersLoadsInLinearTimeAndIsWalkedWithoutRecursion)
+{
+    const int32_t length = 100000;
+    QyxTest::Bytes bytes;
+    bytes.I32(1).Text("Qyx.TestController").Text("owner").I32(length);
+    for (int32_t i = 0; i < length; ++i)
+        ControllerRecord(bytes, 2 + i, i == 0 ? "first" : "link", i == 0 ? std::vector<int32_t>{} : std::vector<int32_t>{1 + i});
+    bytes.U8(1);
+    std::unique_ptr<Stream> stream(ReadStream(bytes));
+    Object* object = nullptr;
+    ASSERT_EQ(stream->ReadObject(object), 0);
+    Pointer<Object> owner = object;
+    EXPECT_EQ(owner->GetControllerCount(), length);
+    ObjectArray found(length + 1, length);
+    owner->CollectObjectsOfType(&Controller::TYPE, found);
+    EXPECT_EQ(found.GetCount(), length + 1);
+    // The newest holds the whole chain below it.
+    Controller* last = owner->GetController(0);
+    EXPECT_EQ(last->FindObjectByName(String("first")), owner->GetController(length - 1));
+}
+
+TEST_F(ObjectTest, LoadRefusesAControllerLoopClosedInsideTheRecord)
+{
+    struct Case
+    {
+        const char* what;
+        QyxTest::Bytes bytes;
+    };
+    std::vector<Case> cases(2);
+    // The owner's controller names the owner as its own.
+    cases[0].what = "one step";
+    cases[0].bytes.I32(1).Text("Qyx.TestController").Text("owner").I32(1);
+    ControllerRecord(cases[0].bytes, 2, "c", {1}).U8(1);
+    // Two steps down: c2, inside c1's record, names the owner.
+    cases[1].what = "two steps";
+    cases[1].bytes.I32(1).Text("Qyx.TestController").Text("owner").I32(1);
+    cases[1].bytes.I32(2).Text("Qyx.TestController").Text("c1").I32(1);
+    ControllerRecord(cases[1].bytes, 3, "c2", {1}).U8(1).U8(1);
+    for (const Case& c : cases)
+    {
+        QyxTest::ScopedLogCapture log;
+        std::unique_ptr<Stream> stream(ReadStream(c.bytes));
+        const int32_t owner = Object::PeekNextId();
+        Object* object = nullptr;
+        EXPECT_NE(stream->ReadObject(object), 0) << c.what;
+        EXPECT_EQ(object, nullptr) << c.what;
+        EXPECT_TRUE(log->Contains(LOG_WARNING, "Установка контроллера замыкает цикл. Имя[owner] ID["
+                                                   + std::to_string(owner) + "]"))
+            << c.what;
+    }
 }

@@ -23,41 +23,17 @@
 #include "scene/Triangles.h"
 #include "scene/Vector2Buffer.h"
 #include "scene/Vector3Buffer.h"
+#include "tests/support/Bytes.h"
 #include "tests/support/RecordingRenderer.h"
 #include "tests/support/TestSupport.h"
 
 namespace QyxTest
 {
 
-// Little-endian byte builder for hand-written records.
-struct Record
+// The material effects' records.
+struct Record : ByteBuilder<Record>
 {
-    Record& U8(uint8_t v)
-    {
-        data.push_back(v);
-        return *this;
-    }
-    Record& I32(int32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            data.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
-        return *this;
-    }
-    Record& F32(float v)
-    {
-        int32_t bits;
-        std::memcpy(&bits, &v, 4);
-        return I32(bits);
-    }
     Record& Color(float r, float g, float b, float a) { return F32(r).F32(g).F32(b).F32(a); }
-    Record& Text(const char* s)
-    {
-        I32(static_cast<int32_t>(std::strlen(s)));
-        data.insert(data.end(), s, s + std::strlen(s));
-        return *this;
-    }
-    // The link that introduces an object: id, type name, name, no controllers.
-    Record& NewObject(int32_t id, const char* type, const char* name) { return I32(id).Text(type).Text(name).I32(0); }
     // The GeometryNodeEffect part with the constructor's values and the given flag byte.
     Record& DefaultGeometryEffect(uint8_t flags = 0)
     {
@@ -66,7 +42,6 @@ struct Record
         U8(0).Color(1, 1, 1, 1).F32(0.001f).F32(2.0f);
         return U8(0).F32(0.05f).F32(1.0f).I32(-1);
     }
-    std::vector<uint8_t> data;
 };
 
 inline std::vector<uint8_t> Written(const Qyx::Stream& stream)

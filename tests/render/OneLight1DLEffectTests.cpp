@@ -2,6 +2,7 @@
 #include <functional>
 #include <cmath>
 
+#include "core/LinkVisitor.h"
 #include "render/LightmapTexture1DLEffect.h"
 #include "render/LitShaderPrograms.h"
 #include "render/NormalmapTexture1DLEffect.h"
@@ -510,16 +511,54 @@ TEST_F(OneLightEffectTest, LightMapFixedTechniqueMultipliesInASecondPass)
     EXPECT_EQ(renderer->Count("SetWorldMatrix"), 2u);
 }
 
-TEST_F(OneLightEffectTest, SearchesReachTheLight)
+namespace
 {
-    Pointer<Texture1DLEffect> fx = new Texture1DLEffect(String("fx"));
-    fx->SetLight(light);
-    EXPECT_EQ(fx->FindObjectByName(String("sun")), light.Get());
-    EXPECT_EQ(fx->FindObjectByName(String("fx")), fx.Get());
-    ObjectArray found(1, 1);
-    fx->CollectObjectsOfType(&Light::TYPE, found);
-    ASSERT_EQ(found.GetCount(), 1);
-    EXPECT_EQ(found[0], light.Get());
+
+// One of the three one-light effects by kind (Texture1DL, NormalmapTexture1DL,
+// LightmapTexture1DL), held by effect; the answer is its light reference.
+LightReference* MakeOneLightEffect(int kind, const char* name, Pointer<TextureEffect>& effect)
+{
+    if (kind == 0)
+    {
+        Texture1DLEffect* made = new Texture1DLEffect(String(name));
+        effect = made;
+        return made;
+    }
+    if (kind == 1)
+    {
+        NormalmapTexture1DLEffect* made = new NormalmapTexture1DLEffect(String(name));
+        effect = made;
+        return made;
+    }
+    LightmapTexture1DLEffect* made = new LightmapTexture1DLEffect(String(name));
+    effect = made;
+    return made;
+}
+
+}
+
+TEST_F(OneLightEffectTest, SearchesAndGraphWalksReachTheLight)
+{
+    for (int kind = 0; kind < 3; ++kind)
+    {
+        Pointer<TextureEffect> fx;
+        LightReference* reference = MakeOneLightEffect(kind, "fx", fx);
+        reference->SetLight(light);
+        EXPECT_EQ(fx->FindObjectByName(String("sun")), light.Get()) << kind;
+        EXPECT_EQ(fx->FindObjectByName(String("fx")), fx.Get()) << kind;
+        ObjectArray found(1, 1);
+        fx->CollectObjectsOfType(&Light::TYPE, found);
+        ASSERT_EQ(found.GetCount(), 1) << kind;
+        EXPECT_EQ(found[0], light.Get()) << kind;
+        // A dropping walk takes the light from the effect.
+        LinkVisitor dropping(true);
+        fx->VisitLinks(dropping);
+        EXPECT_EQ(reference->GetLight(), nullptr) << kind;
+        bool shown = false;
+        for (int32_t i = 0; i < dropping.GetCount(); ++i)
+            shown = shown || dropping.Get(i) == light.Get();
+        EXPECT_TRUE(shown) << kind;
+    }
 }
 
 TEST_F(OneLightEffectTest, RecordsEndWithTheLightLink)
@@ -527,9 +566,8 @@ TEST_F(OneLightEffectTest, RecordsEndWithTheLightLink)
     const char* types[] = {"Qyx.Texture1DLEffect", "Qyx.NormalmapTexture1DLEffect", "Qyx.LightmapTexture1DLEffect"};
     for (int kind = 0; kind < 3; ++kind)
     {
-        Pointer<TextureEffect> fx = kind == 0   ? static_cast<TextureEffect*>(new Texture1DLEffect(String("lamp")))
-                                    : kind == 1 ? static_cast<TextureEffect*>(new NormalmapTexture1DLEffect(String("lamp")))
-                                                : static_cast<TextureEffect*>(new LightmapTexture1DLEffect(String("lamp")));
+        Pointer<TextureEffect> fx;
+        MakeOneLightEffect(kind, "lamp", fx);
         fx->color = ColorRGBA(1, 1, 1, 1);
         Stream out(0, 64);
         ASSERT_EQ(out.WriteObject(fx), 0);
@@ -562,25 +600,7 @@ TEST_F(OneLightEffectTest, LightLinkOfAnotherClassIsRefused)
         {
             std::unique_ptr<Stream> in = QyxTest::ReadStream(r->data);
             Pointer<TextureEffect> fx;
-            LightReference* reference = nullptr;
-            if (kind == 0)
-            {
-                Texture1DLEffect* e = new Texture1DLEffect;
-                fx = e;
-                reference = e;
-            }
-            else if (kind == 1)
-            {
-                NormalmapTexture1DLEffect* e = new NormalmapTexture1DLEffect;
-                fx = e;
-                reference = e;
-            }
-            else
-            {
-                LightmapTexture1DLEffect* e = new LightmapTexture1DLEffect;
-                fx = e;
-                reference = e;
-            }
+            LightReference* reference = MakeOneLightEffect(kind, "", fx);
             QyxTest::ScopedLogCapture log;
             EXPECT_EQ(fx->Load(*in), 1) << kind;
             EXPECT_TRUE(QyxTest::LoggedError(log, "Невозможно загрузить источник света.")) << kind;

@@ -126,6 +126,18 @@ TEST_F(ShadowmapEffectTest, AFreshEffectHasItsDefaults)
     EXPECT_EQ(quad->GetIndices()->GetElements()[5], 5);
 }
 
+// A name search stops at the effect and its controllers; a type collection goes on to the map.
+TEST_F(ShadowmapEffectTest, OnlyCollectionsReachTheShadowMap)
+{
+    Texture* map = effect->GetShadowmap();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(effect->FindObjectByName(map->GetName()), nullptr);
+    ObjectArray textures(2, 2);
+    effect->CollectObjectsOfType(&Texture::TYPE, textures);
+    ASSERT_EQ(textures.GetCount(), 1);
+    EXPECT_EQ(textures[0], map);
+}
+
 TEST_F(ShadowmapEffectTest, SettingTheMapMakesATargetOfItsSize)
 {
     effect->SetShadowmap(DepthMap(64, 32));

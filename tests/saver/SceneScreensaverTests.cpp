@@ -9,8 +9,10 @@
 #include "core/EngineFunctions.h"
 #include "core/FileManager.h"
 #include "core/MemoryFile.h"
+#include "core/Stream.h"
 #include "render/Renderer.h"
 #include "render/SceneNodeEffect.h"
+#include "render/ShadowmapEffect.h"
 #include "saver/SceneScreensaver.h"
 #include "scene/Camera.h"
 #include "scene/SceneNode.h"
@@ -137,6 +139,64 @@ TEST_F(SceneScreensaverTest, WithoutDepthTexturesOnlyShadowEffectsAreDetached)
     ASSERT_EQ(other->TakeScene(MakeScene()), 0);
     SceneNode* group = dynamic_cast<SceneNode*>(other->GetSceneRoot()->FindObjectByName(String("group")));
     EXPECT_EQ(group->GetEffectCount(), 2);
+}
+
+// A file that names one group in two slots of the root: the group's shadow-map effect, which
+// only the group holds, was collected twice and freed by the first of two detaches.
+TEST_F(SceneScreensaverTest, AGroupNamedInTwoSlotsOfALoadedSceneIsTakenOnceAndLosesItsShadowsOnce)
+{
+    renderer->Caps().depthTextures = false;
+    Pointer<SceneNode> built = new SceneNode(String("root"), 2, 1);
+    SceneNode* group = new SceneNode(String("group"));
+    group->AttachEffect(new ShadowmapEffect(String("shadows")));
+    ASSERT_EQ(built->SetChild(0, group), 0);
+    Stream out(0, 4096);
+    ASSERT_EQ(out.WriteObject(built), 0);
+    // The record ends with the root's second slot, empty: it names the group instead.
+    std::vector<uint8_t> bytes(out.GetBuffer(), out.GetBuffer() + out.GetPosition());
+    ASSERT_EQ(std::vector<uint8_t>(bytes.end() - 4, bytes.end()), std::vector<uint8_t>(4, 0xFF));
+    const int32_t id = group->GetId();
+    std::memcpy(&bytes[bytes.size() - 4], &id, 4);
+    Stream in(static_cast<uint32_t>(bytes.size()), 16);
+    in.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    in.SetPosition(0);
+
+    QyxTest::ScopedLogCapture log;
+    Object* loaded = nullptr;
+    ASSERT_EQ(in.ReadObject(loaded), 0);
+    ASSERT_EQ(saver->TakeScene(loaded), 0);
+    SceneNode* root = dynamic_cast<SceneNode*>(saver->GetSceneRoot());
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->GetChildCount(), 2);
+    EXPECT_EQ(root->GetChild(1), nullptr);
+    ASSERT_EQ(Group(), root->GetChild(0));
+    EXPECT_EQ(Group()->GetEffectCount(), 0);
+    const std::string refused = "Дочерний узел уже содержится другим узлом; слот оставлен пустым. ID["
+                              + std::to_string(Group()->GetId()) + "]";
+    int warnings = 0;
+    for (const QyxTest::LogLine& line : log->lines)
+        warnings += line.level == LOG_WARNING && line.text.compare(0, refused.size(), refused) == 0;
+    EXPECT_EQ(warnings, 1);
+}
+
+// Scene-node effects may be shared: every group that lists one lets it go, whichever of
+// them its owner link names.
+TEST_F(SceneScreensaverTest, AShadowEffectTwoGroupsShareGoesFromBoth)
+{
+    renderer->Caps().depthTextures = false;
+    SceneNode* root = new SceneNode(String("root"));
+    SceneNode* first = new SceneNode(String("first"));
+    SceneNode* second = new SceneNode(String("second"));
+    root->AttachChild(first);
+    root->AttachChild(second);
+    SceneNodeEffect* shared = new FakeShadowmapEffect();
+    first->AttachEffect(shared);
+    second->AttachEffect(shared);
+    first->AttachEffect(new SceneNodeEffect(String("plain")));
+    ASSERT_EQ(saver->TakeScene(root), 0);
+    EXPECT_EQ(first->GetEffectCount(), 1);
+    EXPECT_EQ(first->GetEffect(0)->GetName(), String("plain"));
+    EXPECT_EQ(second->GetEffectCount(), 0);
 }
 
 TEST_F(SceneScreensaverTest, SoundSettingsSilenceEffectsOrTheMusic)

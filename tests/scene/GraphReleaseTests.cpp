@@ -17,6 +17,7 @@
 #include "scene/Triangles.h"
 #include "tests/scene/SceneGraphFixtures.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WaterScene.h"
 
 using namespace Qyx;
 
@@ -88,6 +89,15 @@ std::vector<Case> Cycles()
              mesh->AttachController(skin);
              return root;
          }},
+        {"a water node named by its own reflection controller, under a shadow-map effect",
+         [] {
+             QyxTest::WaterScene scene;
+             // Held through the loop: the reflection draws it.
+             Triangles* mesh = Witnessed("reflected");
+             scene.root->AttachChild(mesh);
+             scene.reflection->AddUnique(mesh);
+             return scene.root;
+         }}
     };
 }
 

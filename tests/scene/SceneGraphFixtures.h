@@ -13,6 +13,7 @@
 #include "render/SceneNodeEffect.h"
 #include "render/Technique.h"
 #include "scene/Light.h"
+#include "tests/support/Bytes.h"
 #include "tests/support/RecordingRenderer.h"
 #include "tests/support/TestSupport.h"
 
@@ -101,49 +102,6 @@ protected:
     }
 
     RecordingRenderer* renderer = nullptr;
-};
-
-// Little-endian byte builders for hand-written records.
-struct Bytes
-{
-    Bytes& U8(uint8_t v)
-    {
-        data.push_back(v);
-        return *this;
-    }
-    Bytes& I32(int32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            data.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
-        return *this;
-    }
-    Bytes& F32(float v)
-    {
-        int32_t bits;
-        std::memcpy(&bits, &v, 4);
-        return I32(bits);
-    }
-    Bytes& Text(const char* s)
-    {
-        I32(static_cast<int32_t>(std::strlen(s)));
-        data.insert(data.end(), s, s + std::strlen(s));
-        return *this;
-    }
-    // The link that introduces an object: id, type name, then the Object data of an object
-    // with this name and no controllers.
-    Bytes& NewObject(int32_t id, const char* type, const char* name)
-    {
-        return I32(id).Text(type).Text(name).I32(0);
-    }
-    // The node record after the Object data: parent link, a transform, bound kind, flag.
-    Bytes& NodeRecord(int32_t parent, const float transform[10], int32_t boundKind = 0, bool updateBound = true)
-    {
-        I32(parent);
-        for (int i = 0; i < 10; ++i)
-            F32(transform[i]);
-        return I32(boundKind).U8(updateBound ? 1 : 0);
-    }
-    std::vector<uint8_t> data;
 };
 
 // The identity transform as stored: scale, rotation (w last), translation.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 
@@ -8,6 +9,7 @@
 #include "scene/Camera.h"
 #include "scene/IntBuffer.h"
 #include "scene/Light.h"
+#include "render/RenderScreenspaceReflectTextureController.h"
 #include "scene/SceneNode.h"
 #include "scene/SphereBoundingVolume.h"
 #include "scene/TargetCameraController.h"
@@ -289,6 +291,168 @@ TEST_F(SceneNodeTest, NodeCannotHoldItselfOrAnAncestor)
     // It took the leaf's empty slot.
     EXPECT_EQ(leaf->GetChildCount(), 1);
     EXPECT_EQ(leaf->GetChild(0), other.Get());
+}
+
+TEST_F(SceneNodeTest, ANodeHasOneHolder)
+{
+    Pointer<SceneNode> first = new SceneNode(String("first"), 2, 1);
+    Pointer<SceneNode> second = new SceneNode(String("second"));
+    Camera* camera = new Camera(String("c"));
+    ASSERT_EQ(first->SetChild(0, camera), 0);
+    // Another node, or another slot of the same one.
+    EXPECT_EQ(second->AttachChild(camera), 3);
+    EXPECT_EQ(second->SetChild(0, camera), 3);
+    EXPECT_EQ(first->SetChild(1, camera), 3);
+    EXPECT_EQ(first->AttachChild(camera), 3);
+    // Its own slot again changes nothing: the camera, held only there, stays.
+    EXPECT_EQ(first->SetChild(0, camera), 0);
+    EXPECT_EQ(first->GetChild(0), camera);
+    EXPECT_EQ(camera->GetReferences(), 1);
+    EXPECT_EQ(camera->GetParent(), first.Get());
+    EXPECT_EQ(first->GetChild(1), nullptr);
+    // Let go, it may go elsewhere.
+    Pointer<Camera> hold = camera;
+    ASSERT_EQ(first->SetChild(0, nullptr), 0);
+    EXPECT_EQ(second->AttachChild(camera), 0);
+    EXPECT_EQ(camera->GetParent(), second.Get());
+}
+
+TEST_F(SceneNodeTest, AChildThatANodeHoldsAlreadyLoadsAsAnEmptySlotWithAWarning)
+{
+    struct Case
+    {
+        const char* what;
+        Bytes bytes;
+        const char* holder;
+    };
+    std::vector<Case> cases(2);
+    // r names c in both its slots.
+    cases[0].what = "two slots of one node";
+    cases[0].holder = "r";
+    cases[0].bytes.NewObject(1, "Qyx.SceneNode", "r").NodeRecord(-1, QyxTest::IDENTITY_RECORD).I32(0).I32(2).I32(1);
+    cases[0].bytes.NewObject(2, "Qyx.SceneNode", "c").NodeRecord(1, QyxTest::IDENTITY_RECORD).I32(0).I32(0).I32(1);
+    cases[0].bytes.I32(2);
+    // r holds a and b; a holds c, and b names c as well.
+    cases[1].what = "two nodes";
+    cases[1].holder = "a";
+    Bytes& b = cases[1].bytes;
+    b.NewObject(1, "Qyx.SceneNode", "r").NodeRecord(-1, QyxTest::IDENTITY_RECORD).I32(0).I32(2).I32(1);
+    b.NewObject(2, "Qyx.SceneNode", "a").NodeRecord(1, QyxTest::IDENTITY_RECORD).I32(0).I32(1).I32(1);
+    b.NewObject(3, "Qyx.SceneNode", "c").NodeRecord(2, QyxTest::IDENTITY_RECORD).I32(0).I32(0).I32(1);
+    b.NewObject(4, "Qyx.SceneNode", "b").NodeRecord(1, QyxTest::IDENTITY_RECORD).I32(0).I32(1).I32(1).I32(3);
+    for (const Case& c : cases)
+    {
+        QyxTest::ScopedLogCapture log;
+        int result = -1;
+        Pointer<SceneNode> root = Load(c.bytes.data, &result);
+        ASSERT_EQ(result, 0) << c.what;
+        Node* child = root->FindObjectByName(String("c")) ? static_cast<Node*>(root->FindObjectByName(String("c"))) : nullptr;
+        ASSERT_NE(child, nullptr) << c.what;
+        EXPECT_EQ(child->GetParent()->GetName(), String(c.holder)) << c.what;
+        ObjectArray groups(4, 4);
+        root->CollectObjectsOfType(&SceneNode::TYPE, groups);
+        int32_t holding = 0;
+        for (int32_t i = 0; i < groups.GetCount(); ++i)
+        {
+            const SceneNode* group = static_cast<const SceneNode*>(groups[i]);
+            for (int32_t slot = 0; slot < group->GetChildCount(); ++slot)
+                holding += group->GetChild(slot) == child;
+        }
+        EXPECT_EQ(holding, 1) << c.what;
+        int warnings = 0;
+        for (const QyxTest::LogLine& line : log->lines)
+            warnings += line.level == LOG_WARNING
+                        && line.text.rfind("Дочерний узел уже содержится другим узлом; слот оставлен пустым. ID["
+                                               + std::to_string(child->GetId()) + "] Имя[c] Содержащий узел ID["
+                                               + std::to_string(child->GetParent()->GetId()) + "]",
+                                           0) == 0;
+        EXPECT_EQ(warnings, 1) << c.what;
+    }
+}
+
+// Groups that each name the one below in both their slots: 2^levels paths from the top. The
+// second slot of each is refused, so what loads is a chain and every walk over it is short.
+TEST_F(SceneNodeTest, GroupsThatNameTheOneBelowTwiceLoadAsAChain)
+{
+    const int32_t levels = 20;
+    Bytes bytes;
+    // Nested: each group's first slot holds the record of the next one down.
+    for (int32_t level = levels; level > 0; --level)
+        bytes.NewObject(level, "Qyx.SceneNode", "g").NodeRecord(-1, QyxTest::IDENTITY_RECORD).I32(0).I32(2).I32(1);
+    bytes.NewObject(levels + 1, "Qyx.SceneNode", "bottom").NodeRecord(-1, QyxTest::IDENTITY_RECORD).I32(0).I32(0).I32(1);
+    for (int32_t level = 1; level <= levels; ++level)
+        bytes.I32(level == 1 ? levels + 1 : level - 1);
+    QyxTest::ScopedLogCapture log;
+    int result = -1;
+    Pointer<SceneNode> root = Load(bytes.data, &result);
+    ASSERT_EQ(result, 0);
+    ObjectArray groups(levels + 1, levels);
+    root->CollectObjectsOfType(&SceneNode::TYPE, groups);
+    EXPECT_EQ(groups.GetCount(), levels + 1);
+    EXPECT_EQ(root->GetHeight(), levels + 1);
+    int warnings = 0;
+    for (const QyxTest::LogLine& line : log->lines)
+        warnings += line.level == LOG_WARNING;
+    EXPECT_EQ(warnings, levels);
+    root->UpdateSubtree(0.0, true);
+    EXPECT_EQ(root->FindObjectByName(String("nothing")), nullptr);
+}
+
+// 100,000 groups read one after the other (the nodes a reflection draws), each taking the one
+// read before it as its child: a chain as long as the file. Where a child would make a tree
+// deeper than the bound it is refused; every tree stays within it, the load stays linear, and
+// the walks that recurse over children stay shallow.
+TEST_F(SceneNodeTest, AChainOfAHundredThousandGroupsIsCutAtTheDepthBound)
+{
+    const int32_t length = std::getenv("QYX_CHAIN") ? std::atoi(std::getenv("QYX_CHAIN")) : 100000;
+    Bytes bytes;
+    bytes.I32(1).Text("Qyx.SceneNode").Text("root").I32(1);
+    bytes.NewObject(2, "Qyx.RenderScreenspaceReflectTextureController", "").U8(1).I32(-1).I32(length);
+    for (int32_t i = 0; i < length; ++i)
+    {
+        bytes.NewObject(10 + i, "Qyx.SceneNode", "g").NodeRecord(-1, QyxTest::IDENTITY_RECORD).I32(0).I32(1).I32(1);
+        bytes.I32(i == 0 ? -1 : 9 + i);
+    }
+    bytes.NodeRecord(-1, QyxTest::IDENTITY_RECORD).I32(0).I32(1).I32(1).I32(9 + length);
+    QyxTest::ScopedLogCapture log;
+    int result = -1;
+    Pointer<SceneNode> root = Load(bytes.data, &result);
+    ASSERT_EQ(result, 0);
+    const RenderScreenspaceReflectTextureController* list =
+        static_cast<const RenderScreenspaceReflectTextureController*>(root->GetController(0));
+    ASSERT_EQ(list->GetObjectCount(), length);
+    int32_t tops = 0;
+    for (int32_t i = 0; i < length; ++i)
+    {
+        const Node* group = static_cast<const Node*>(list->GetObjectAt(i));
+        ASSERT_LE(group->GetHeight(), SceneNode::MAX_DEPTH);
+        tops += group->GetHolder() == nullptr;
+    }
+    // A group takes the one before it unless that one heads a tree as deep as the bound.
+    const int32_t refused = (length - 1) / SceneNode::MAX_DEPTH;
+    EXPECT_EQ(tops, refused);
+    int warnings = 0;
+    for (const QyxTest::LogLine& line : log->lines)
+        warnings += line.level == LOG_WARNING
+                    && line.text.rfind("Слишком глубокая вложенность узлов; слот оставлен пустым. ID[", 0) == 0;
+    EXPECT_EQ(warnings, refused);
+    EXPECT_LE(root->GetHeight(), SceneNode::MAX_DEPTH);
+
+    // A tree at the bound updates, draws, collects, and saved nests within the reading depth.
+    const SceneNode* deepest = static_cast<const SceneNode*>(list->GetObjectAt(SceneNode::MAX_DEPTH - 1));
+    ASSERT_EQ(deepest->GetHeight(), SceneNode::MAX_DEPTH);
+    ASSERT_EQ(deepest->GetHolder(), nullptr);
+    SceneNode* top = const_cast<SceneNode*>(deepest);
+    top->UpdateSubtree(0.0, true);
+    top->CullAndDraw(*renderer);
+    ObjectArray found(SceneNode::MAX_DEPTH, 16);
+    top->CollectObjectsOfType(&SceneNode::TYPE, found);
+    EXPECT_EQ(found.GetCount(), SceneNode::MAX_DEPTH);
+    Pointer<Object> copy = QyxTest::RoundTrip(top);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(static_cast<SceneNode*>(copy.Get())->GetHeight(), SceneNode::MAX_DEPTH);
+    root->UpdateSubtree(0.0, true);
+    ReleaseObjectGraph(root);
 }
 
 TEST_F(SceneNodeTest, ReleasedChildrenForgetTheirParent)

@@ -6,10 +6,12 @@
 #include "codecs/STRSceneCodec.h"
 #include "core/EngineFunctions.h"
 #include "core/File.h"
+#include "core/LinkVisitor.h"
 #include "scene/Camera.h"
 #include "scene/Light.h"
 #include "scene/SceneNode.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WaterScene.h"
 #include "tools/rar/RarWriter.h"
 
 using namespace Qyx;
@@ -74,6 +76,23 @@ TEST_F(QyxToolTest, DumpsTheObjectTreeOfASceneFile)
 
     text = RunTool("scene dump " + path + ".missing", status);
     EXPECT_NE(status, 0);
+}
+
+// The dump lets go of the whole graph: in the host build the leak checker fails the tool
+// on whatever the water scene's loop kept alive.
+TEST_F(QyxToolTest, ADumpedSceneThatHoldsItselfAliveIsReleasedWhole)
+{
+    QyxTest::WaterScene scene;
+    GraphHolder hold(scene.root);
+    std::string path = QyxTest::MakeTempDir("water") + "/Main.STR";
+    File file{String(path.c_str())};
+    STRSceneCodec codec;
+    ASSERT_EQ(codec.Save(&file, scene.root), 0);
+
+    int status = -1;
+    std::string text = RunTool("scene dump " + path, status);
+    EXPECT_EQ(status, 0) << text;
+    EXPECT_TRUE(Contains(text, "Qyx.ReflectiveQuietFlatWaterEffect \"lake\"")) << text;
 }
 
 TEST_F(QyxToolTest, ListsAndExtractsArchives)

@@ -10,6 +10,7 @@
 #include "core/EngineFunctions.h"
 #include "core/File.h"
 #include "core/FileManager.h"
+#include "core/LinkVisitor.h"
 #include "core/MemoryFile.h"
 #include "render/ColorEffect.h"
 #include "render/GeometryNodeEffect.h"
@@ -106,15 +107,15 @@ protected:
         ASSERT_NE(scene, nullptr);
         Object* loaded = nullptr;
         ASSERT_EQ(LoadSceneFromFile(scene, &loaded), 0);
-        root = loaded;
+        root.Reset(loaded);
     }
     void TearDown() override
     {
-        root = nullptr;
+        root.Reset();
         EngineTerminate();
     }
 
-    Pointer<Object> root;
+    GraphHolder root;
 };
 
 }

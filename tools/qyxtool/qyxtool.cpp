@@ -21,6 +21,7 @@
 #include "core/EngineFunctions.h"
 #include "core/File.h"
 #include "core/FileManager.h"
+#include "core/LinkVisitor.h"
 #include "core/Log.h"
 #include "core/MemoryFile.h"
 #include "core/MessageOutput.h"
@@ -332,7 +333,7 @@ int SceneDump(const char* path)
         Object* root = nullptr;
         result = codec->Load(scene, &root);
         UnregisterMessageOutput(trace);
-        Pointer<Object> hold = root;
+        GraphHolder hold(root);
         if (result == 0)
         {
             trace->Dump(&trace->top, 0);

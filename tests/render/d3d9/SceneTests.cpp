@@ -11,6 +11,7 @@
 #include "core/EngineFunctions.h"
 #include "core/File.h"
 #include "core/FileManager.h"
+#include "core/LinkVisitor.h"
 #include "core/MemoryFile.h"
 #include "core/Stream.h"
 #include "core/SystemWindow.h"
@@ -125,7 +126,7 @@ protected:
     }
     void TearDown() override
     {
-        root = nullptr;
+        root.Reset();
         if (renderer)
             renderer->CloseWindow();
         ReleaseRenderer();
@@ -133,7 +134,7 @@ protected:
     }
 
     DirectX9Renderer* renderer = nullptr;
-    Pointer<Object> root;
+    GraphHolder root;
 };
 
 TEST_F(Scene, ArchivedSceneIsDrawnFrameAfterFrame)
@@ -154,7 +155,7 @@ TEST_F(Scene, ArchivedSceneIsDrawnFrameAfterFrame)
     ASSERT_NE(sceneFile, nullptr);
     Object* loaded = nullptr;
     ASSERT_EQ(LoadSceneFromFile(sceneFile, &loaded), 0);
-    root = loaded;
+    root.Reset(loaded);
     ASSERT_TRUE(root->IsOfType(SceneNode::TYPE));
     SceneNode* scene = static_cast<SceneNode*>(root.Get());
 

@@ -16,6 +16,7 @@
 #include "core/Directory.h"
 #include "core/EngineFunctions.h"
 #include "core/FileManager.h"
+#include "core/LinkVisitor.h"
 #include "core/SystemWindow.h"
 #include "render/d3d9/DirectX9Renderer.h"
 #include "scene/Image.h"
@@ -273,6 +274,7 @@ int main()
     const double full = Run(root, seconds, label);
     const double bare = Run(nullptr, seconds, "bare clear and present:");
 
+    ReleaseObjectGraph(root);
     root = nullptr;
     CloseRenderer();
     if (!OpenRenderer(true))
@@ -286,6 +288,7 @@ int main()
     const double fixed = Run(root, seconds, "scene, no shaders:");
     std::printf("ratios to the bare loop: every effect %.2f, no shaders %.2f\n", bare / full, bare / fixed);
 
+    ReleaseObjectGraph(root);
     root = nullptr;
     CloseRenderer();
     EngineTerminate();
