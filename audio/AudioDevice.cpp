@@ -31,6 +31,11 @@ const Audio3DFactors DEFAULT_FACTORS = {1.0f, 1.0f, 1.0f};
 
 const int32_t MIN_FREQUENCY = 100;
 const int32_t MAX_FREQUENCY = 200000;
+// Output rates: the PCM rates waveOut devices play, from the telephone's to 192 kHz. Each
+// output buffer and each catch-up is a number of frames at this rate, so a rate far above
+// it would make the mixer work for minutes.
+const uint32_t MIN_OUTPUT_RATE = 8000;
+const uint32_t MAX_OUTPUT_RATE = 192000;
 
 int32_t Clamp(int32_t value, int32_t low, int32_t high)
 {
@@ -168,6 +173,8 @@ bool AudioDevice::Init(int32_t device, uint32_t frequency, uint32_t flags, void*
         return Fail(AUDIO_ERROR_DEVICE);
     if (frequency == 0)
         return Fail(AUDIO_ERROR_PARAMETER);
+    if (frequency < MIN_OUTPUT_RATE || frequency > MAX_OUTPUT_RATE)
+        return Fail(AUDIO_ERROR_FORMAT);
     // The program opens the device once without a window and again with its render window.
     if (m_open)
     {

@@ -65,6 +65,28 @@ TEST(AudioDeviceStart, OpensTheOneSilentDevice)
     EXPECT_EQ(device.OutputRate(), 44100u);
 }
 
+// The output rates the system's output and the mixer serve: 8000 to 192000 Hz. Others are a
+// format the device cannot play; rates near 4e9 once took minutes to mix a second.
+TEST(AudioDeviceStart, OutputRatesOutsideWhatTheDeviceServesAreRefused)
+{
+    const struct
+    {
+        uint32_t rate;
+        bool opens;
+    } rates[] = {{1, false}, {7999, false}, {8000, true}, {44100, true}, {192000, true}, {192001, false},
+                 {4000000000u, false}, {UINT32_MAX, false}};
+    for (const auto& r : rates)
+    {
+        SCOPED_TRACE(r.rate);
+        ManualClock clock;
+        AudioDevice device(clock);
+        EXPECT_EQ(device.Init(AUDIO_DEFAULT_DEVICE, r.rate, AUDIO_INIT_3D, nullptr), r.opens);
+        EXPECT_EQ(device.LastError(), r.opens ? AUDIO_ERROR_NONE : AUDIO_ERROR_FORMAT);
+        EXPECT_EQ(device.IsOpen(), r.opens);
+        EXPECT_EQ(device.OutputRate(), r.opens ? r.rate : 0u);
+    }
+}
+
 TEST_F(AudioDeviceTest, ASecondInitKeepsTheStreamsAndTakesTheWindow)
 {
     uint32_t handle = Create();
