@@ -1,5 +1,6 @@
 #include "audio/AudioStream.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -108,12 +109,15 @@ bool AudioStream::Fill(int64_t frame)
         // A file that decodes to more than its pages promised streams after all.
         if (m_cached && windowEnd - m_windowStart > static_cast<int64_t>(CACHE_FRAMES + DECODE_FRAMES))
             m_cached = false;
-        // A streamed sound forgets what lies well behind the position.
+        // A streamed sound forgets what lies well behind the position. A large step leaves the
+        // position past the window's end: then the whole window goes, and the frames decoded
+        // on the way to the position are dropped as they come.
         if (!m_cached && m_frame - m_windowStart > WINDOW_KEEP)
         {
-            int64_t drop = m_frame - 1 - m_windowStart;
+            int64_t keep = std::min(m_frame - 1, windowEnd);
+            int64_t drop = keep - m_windowStart;
             m_window.erase(m_window.begin(), m_window.begin() + static_cast<ptrdiff_t>(drop * 2));
-            m_windowStart += drop;
+            m_windowStart = keep;
         }
         // Mono plays on both sides; of more channels the first two are left and right.
         uint32_t channels = m_decoder.Channels();

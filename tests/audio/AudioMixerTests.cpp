@@ -60,6 +60,9 @@ protected:
         return samples;
     }
 
+    // Output frames at the start of a play that do not hold the sound as it is.
+    static uint32_t Skip(uint32_t rate) { return 0 * rate; }
+
     // Root mean square of one side (0 left, 1 right).
     static double Rms(const std::vector<int16_t>& samples, int side)
     {
@@ -376,4 +379,104 @@ TEST_F(AudioMixerTest, AGainChangeGlidesOverOneBuffer)
         EXPECT_LT(std::abs(fade[i]), 300) << i;
     for (int16_t sample : Render(buffer))
         ASSERT_EQ(sample, 0);
+}
+
+// The largest step the library takes: 200000 Hz at a Doppler pitch of 4 on an 8000 Hz
+// output, 100 frames of a streamed file to each frame of the output (the window of a
+// streamed sound once cut past its end at 3 frames and more). At a whole step the output is
+// every hundredth frame of the file.
+TEST_F(AudioMixerTest, TheLargestStepPlaysAStreamedFile)
+{
+    const uint32_t rate = 8000;
+    ASSERT_TRUE(device.Free());
+    ASSERT_TRUE(device.Init(AUDIO_DEFAULT_DEVICE, rate, AUDIO_INIT_3D, nullptr));
+    std::vector<int16_t> reference = ReadReference(LONG.name);
+    ASSERT_EQ(reference.size(), LONG.sampleCount * 2) << "missing the .raw beside " << MediaPath(LONG.name);
+    uint32_t handle = Create(LONG, AUDIO_STREAM_3D);
+    // Coming at the listener faster than sound: the pitch is held at its largest.
+    AudioVector ahead = {0, 0, 0.5f};
+    AudioVector coming = {0, 0, -1000};
+    device.SetChannel3DPosition(handle, &ahead, nullptr, &coming);
+    device.Apply3D();
+    ASSERT_EQ(device.FindStream(handle)->Effect().pitch, 4.0f);
+    ASSERT_EQ(device.FindStream(handle)->Effect().gain, 1.0f);
+    device.SetChannelAttributes(handle, 200000, AUDIO_KEEP, AUDIO_KEEP_PAN);
+    device.PlayChannel(handle, true);
+    const uint32_t step = 100;
+    const uint32_t played = static_cast<uint32_t>((LONG.sampleCount + step - 1) / step);
+    std::vector<int16_t> samples = Render(played + 100);
+    EXPECT_EQ(device.ChannelActivity(handle), AUDIO_INACTIVE);
+    int worst = 0;
+    size_t at = 0;
+    for (uint32_t i = Skip(rate); i < played; ++i)
+    {
+        for (int side = 0; side < 2; ++side)
+        {
+            int difference = std::abs(samples[2 * i + side] - reference[2 * (static_cast<size_t>(i) * step) + side]);
+            if (difference > worst)
+            {
+                worst = difference;
+                at = i;
+            }
+        }
+    }
+    EXPECT_LE(worst, 1) << "at output frame " << at;
+    for (size_t i = 2 * played; i < samples.size(); ++i)
+        ASSERT_EQ(samples[i], 0) << i;
+}
+
+// A loop resampled at a ratio that is not a whole number: every output frame is the straight
+// line between the two frames of the looped sound around its place, the last frame's
+// neighbour being the first, and the place carries its fraction into the next pass. Cached
+// and streamed.
+TEST_F(AudioMixerTest, AResampledLoopSeamFollowsTheLoopedSound)
+{
+    const struct
+    {
+        const MediaFile* file;
+        uint32_t rate;
+        int32_t frequency; // 13/4 and 43/8 of the output rate: a frame lands between the end and the start
+        uint32_t frames;
+    } cases[] = {{&LOOP, 44100, 143325, 16000}, {&LONG, 8000, 43000, 172000}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.file->name);
+        ASSERT_TRUE(device.Free());
+        ASSERT_TRUE(device.Init(AUDIO_DEFAULT_DEVICE, c.rate, AUDIO_INIT_3D, nullptr));
+        std::vector<int16_t> reference = ReadReference(c.file->name);
+        const uint64_t length = c.file->sampleCount;
+        ASSERT_EQ(reference.size(), length * c.file->channels) << "missing the .raw beside " << MediaPath(c.file->name);
+        uint32_t handle = Create(*c.file, AUDIO_CHANNEL_LOOP);
+        device.SetChannelAttributes(handle, c.frequency, AUDIO_KEEP, AUDIO_KEEP_PAN);
+        device.PlayChannel(handle, true);
+        std::vector<int16_t> samples = Render(c.frames);
+        const double step = static_cast<double>(c.frequency) / c.rate;
+        ASSERT_GT(c.frames * step, static_cast<double>(length)) << "the render reaches the seam";
+        auto sample = [&](uint64_t frame, int side) {
+            return static_cast<double>(reference[(frame % length) * c.file->channels + (c.file->channels > 1 ? side : 0)]);
+        };
+        double worst = 0.0;
+        uint32_t at = 0;
+        bool betweenEndAndStart = false;
+        for (uint32_t i = Skip(c.rate); i < c.frames; ++i)
+        {
+            double place = std::fmod(i * step, static_cast<double>(length));
+            uint64_t frame = static_cast<uint64_t>(place);
+            double t = place - static_cast<double>(frame);
+            betweenEndAndStart = betweenEndAndStart || (frame == length - 1 && t > 0.0);
+            for (int side = 0; side < 2; ++side)
+            {
+                double expected = sample(frame, side) + (sample(frame + 1, side) - sample(frame, side)) * t;
+                double difference = std::fabs(samples[2 * i + side] - expected);
+                if (difference > worst)
+                {
+                    worst = difference;
+                    at = i;
+                }
+            }
+        }
+        EXPECT_TRUE(betweenEndAndStart);
+        EXPECT_LE(worst, 2.0) << "at output frame " << at;
+        device.FreeStream(handle);
+    }
 }
