@@ -166,13 +166,16 @@ bool OggVorbisDecoder::Rewind()
 
 int16_t OggVorbisDecoder::ToInt16(float sample)
 {
-    // vorbisfile: round to nearest, then clip.
-    long value = std::lrint(sample * 32768.0f);
-    if (value > 32767)
-        value = 32767;
-    if (value < -32768)
-        value = -32768;
-    return static_cast<int16_t>(value);
+    // Clipped first, so that no sum is rounded past what a long holds (32 bits on Windows),
+    // then rounded to nearest as vorbisfile does; not a number is silence.
+    float scaled = sample * 32768.0f;
+    if (std::isnan(scaled))
+        return 0;
+    if (scaled >= 32767.0f)
+        return 32767;
+    if (scaled <= -32768.0f)
+        return -32768;
+    return static_cast<int16_t>(std::lrint(scaled));
 }
 
 }

@@ -32,7 +32,8 @@ public:
     // Back to the first sample; false (and Failed) when the file cannot seek there.
     bool Rewind();
 
-    // Float sample to 16 bits the way vorbisfile's own 16-bit output rounds and clips.
+    // Float sample to 16 bits as vorbisfile's own 16-bit output gives it: clipped to full
+    // scale, whatever the sum, and rounded; NaN gives 0.
     static int16_t ToInt16(float sample);
 
 private:

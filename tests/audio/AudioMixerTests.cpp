@@ -480,3 +480,28 @@ TEST_F(AudioMixerTest, AResampledLoopSeamFollowsTheLoopedSound)
         device.FreeStream(handle);
     }
 }
+
+// Eight copies of the loop tone at full volume sum to four times full scale: the mix is
+// clipped once, each sample to the end of its own sign.
+TEST_F(AudioMixerTest, AMixPastFullScaleClipsToItsOwnSign)
+{
+    std::vector<int16_t> reference = ReadReference(LOOP.name);
+    ASSERT_EQ(reference.size(), LOOP.sampleCount) << "missing the .raw beside " << MediaPath(LOOP.name);
+    const int copies = 8;
+    for (int i = 0; i < copies; ++i)
+        device.PlayChannel(Create(LOOP, AUDIO_CHANNEL_LOOP), true);
+    const uint32_t frames = RATE / 2;
+    std::vector<int16_t> samples = Render(frames);
+    int clipped = 0;
+    int worst = 0;
+    for (uint32_t i = Skip(RATE); i < frames; ++i)
+    {
+        int sum = copies * reference[i];
+        int expected = sum > 32767 ? 32767 : (sum < -32768 ? -32768 : sum);
+        for (int side = 0; side < 2; ++side)
+            worst = std::max(worst, std::abs(samples[2 * i + side] - expected));
+        clipped += expected != sum;
+    }
+    EXPECT_GT(clipped, static_cast<int>(frames) / 4);
+    EXPECT_LE(worst, copies / 2 + 1);
+}
