@@ -50,6 +50,12 @@ enum FloatArgument
     FLOAT_INVALID
 };
 
+// A place, direction or speed: every component a finite number.
+bool IsFinite(const AudioVector* vector)
+{
+    return !vector || (std::isfinite(vector->x) && std::isfinite(vector->y) && std::isfinite(vector->z));
+}
+
 FloatArgument Classify(float value)
 {
     if (std::isnan(value))
@@ -272,8 +278,10 @@ bool AudioDevice::Set3DPosition(const AudioVector* position, const AudioVector* 
     Pump();
     if (!Check3D())
         return false;
-    // An orientation is both vectors or neither.
-    if ((front == nullptr) != (top == nullptr))
+    // An orientation is both vectors or neither. A vector that is not finite would place the
+    // listener nowhere: the call is refused whole and the last good values stay.
+    if ((front == nullptr) != (top == nullptr) || !IsFinite(position) || !IsFinite(velocity) || !IsFinite(front)
+        || !IsFinite(top))
         return Fail(AUDIO_ERROR_PARAMETER);
     if (position)
         m_pendingListener.position = *position;
@@ -466,6 +474,9 @@ bool AudioDevice::SetChannel3DPosition(uint32_t handle, const AudioVector* posit
         return false;
     if (!stream->Is3D())
         return Fail(AUDIO_ERROR_NO_3D);
+    // Not finite: refused whole, the channel keeps its last good place.
+    if (!IsFinite(position) || !IsFinite(orientation) || !IsFinite(velocity))
+        return Fail(AUDIO_ERROR_PARAMETER);
     Audio3DPlacement& placement = stream->PendingPlacement();
     if (position)
         placement.position = *position;

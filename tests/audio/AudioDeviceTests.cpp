@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "audio/AudioDevice.h"
@@ -485,6 +486,84 @@ TEST_F(AudioDeviceTest, ListenerAndFactorsTakeEffectAtApply3D)
     EXPECT_EQ(device.Factors().distance, 1.0f);
     EXPECT_EQ(device.Factors().rollOff, 2.0f);
     EXPECT_EQ(device.Factors().doppler, 1.0f);
+}
+
+// Vectors that are no place, direction or speed: each component in turn not finite.
+std::vector<AudioVector> NotFiniteVectors()
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    return {{nan, 0, 0}, {0, nan, 0}, {0, 0, nan}, {inf, 0, 0}, {0, -inf, 0}, {0, 0, inf}};
+}
+
+bool Same(const AudioVector& a, const AudioVector& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+// A channel placed at NaN or infinity played at full volume in the middle: such a call is
+// refused whole, and the channel keeps its last good place.
+TEST_F(AudioDeviceTest, AChannelIsNotPlacedAtNaNOrInfinity)
+{
+    uint32_t handle = Create(AUDIO_STREAM_3D);
+    AudioStream* stream = device.FindStream(handle);
+    AudioVector position = {6, 0, 0};
+    AudioVector orientation = {-1, 0, 0};
+    AudioVector velocity = {0, 0, 2};
+    ASSERT_TRUE(device.SetChannel3DPosition(handle, &position, &orientation, &velocity));
+    ASSERT_TRUE(device.Apply3D());
+    const Audio3DEffect heard = stream->Effect();
+    ASSERT_LT(heard.gain, 0.5f);
+    ASSERT_GT(heard.pan, 0.5f);
+    for (const AudioVector& bad : NotFiniteVectors())
+    {
+        SCOPED_TRACE(testing::Message() << bad.x << " " << bad.y << " " << bad.z);
+        AudioVector moved = {1, 0, 0};
+        const AudioVector* cases[][3] = {
+            {&bad, nullptr, nullptr}, {nullptr, &bad, nullptr}, {nullptr, nullptr, &bad}, {&moved, &orientation, &bad}};
+        for (const auto& c : cases)
+        {
+            EXPECT_FALSE(device.SetChannel3DPosition(handle, c[0], c[1], c[2]));
+            EXPECT_EQ(device.LastError(), AUDIO_ERROR_PARAMETER);
+            ASSERT_TRUE(device.Apply3D());
+            EXPECT_TRUE(Same(stream->AppliedPlacement().position, position));
+            EXPECT_TRUE(Same(stream->AppliedPlacement().orientation, orientation));
+            EXPECT_TRUE(Same(stream->AppliedPlacement().velocity, velocity));
+            EXPECT_EQ(stream->Effect().gain, heard.gain);
+            EXPECT_EQ(stream->Effect().pan, heard.pan);
+        }
+    }
+}
+
+TEST_F(AudioDeviceTest, TheListenerIsNotPlacedAtNaNOrInfinity)
+{
+    AudioVector position = {1, 2, 3};
+    AudioVector velocity = {0, 0, 1};
+    AudioVector front = {1, 0, 0};
+    AudioVector top = {0, 1, 0};
+    ASSERT_TRUE(device.Set3DPosition(&position, &velocity, &front, &top));
+    ASSERT_TRUE(device.Apply3D());
+    for (const AudioVector& bad : NotFiniteVectors())
+    {
+        SCOPED_TRACE(testing::Message() << bad.x << " " << bad.y << " " << bad.z);
+        AudioVector other = {5, 5, 5};
+        const AudioVector* cases[][4] = {{&bad, nullptr, nullptr, nullptr},
+                                         {nullptr, &bad, nullptr, nullptr},
+                                         {nullptr, nullptr, &bad, &top},
+                                         {nullptr, nullptr, &front, &bad},
+                                         {&other, &other, &other, &bad}};
+        for (const auto& c : cases)
+        {
+            EXPECT_FALSE(device.Set3DPosition(c[0], c[1], c[2], c[3]));
+            EXPECT_EQ(device.LastError(), AUDIO_ERROR_PARAMETER);
+            ASSERT_TRUE(device.Apply3D());
+            const AudioListener& listener = device.Listener();
+            EXPECT_TRUE(Same(listener.position, position));
+            EXPECT_TRUE(Same(listener.velocity, velocity));
+            EXPECT_TRUE(Same(listener.front, front));
+            EXPECT_TRUE(Same(listener.top, top));
+        }
+    }
 }
 
 }
