@@ -27,7 +27,7 @@ public:
     uint32_t SampleRate() const { return m_sampleRate; }
 
     // Up to frames frames, interleaved by channel, in -1..1: the number read, 0 at the end
-    // of the file or after a failure.
+    // of the file (or of the links at the first link's rate) or after a failure.
     uint32_t Read(float* output, uint32_t frames);
     // Back to the first sample; false (and Failed) when the file cannot seek there.
     bool Rewind();
@@ -41,6 +41,7 @@ private:
 
     OggVorbisDecoderState* m_state;
     bool m_failed;
+    bool m_ended; // at a link of another rate: the end of the sound until Rewind
     uint32_t m_channels;
     uint32_t m_sampleRate;
 };

@@ -360,6 +360,42 @@ TEST_F(AudioMixerTest, AStreamThatBreaksWhilePlayingStops)
     EXPECT_EQ(device.ChannelActivity(handle), AUDIO_INACTIVE);
 }
 
+// A later link of a chained file at another rate would play at the wrong pace: the sound ends
+// where that link starts, cleanly, and a loop goes round the links before it.
+TEST_F(AudioMixerTest, ALaterLinkAtAnotherRateEndsTheSound)
+{
+    std::vector<uint8_t> chained = ReadMedia(LOOP.name);
+    std::vector<uint8_t> slower = ReadMedia(MONO.name);
+    std::vector<int16_t> reference = ReadReference(LOOP.name);
+    ASSERT_FALSE(chained.empty() || slower.empty()) << "missing " << MediaPath(LOOP.name);
+    ASSERT_EQ(reference.size(), LOOP.sampleCount) << "missing the .raw beside " << MediaPath(LOOP.name);
+    ASSERT_NE(LOOP.sampleRate, MONO.sampleRate);
+    ASSERT_EQ(LOOP.channels, MONO.channels);
+    chained.insert(chained.end(), slower.begin(), slower.end());
+    uint32_t handle = device.CreateStream(chained.data(), 0, static_cast<uint32_t>(chained.size()), 0);
+    ASSERT_NE(handle, 0u) << device.LastError();
+    auto matches = [&](const std::vector<int16_t>& samples, uint32_t from, uint32_t to) {
+        int worst = 0;
+        for (uint32_t i = from; i < to; ++i)
+            worst = std::max(worst, std::abs(samples[2 * i] - reference[i % LOOP.sampleCount]));
+        return worst;
+    };
+
+    ASSERT_TRUE(device.PlayChannel(handle, true));
+    std::vector<int16_t> samples = Render(RATE + RATE / 2);
+    EXPECT_EQ(device.ChannelActivity(handle), AUDIO_INACTIVE);
+    EXPECT_FALSE(device.FindStream(handle)->IsBroken());
+    EXPECT_LE(matches(samples, Skip(RATE), RATE), 1);
+    for (size_t i = 2 * RATE; i < samples.size(); ++i)
+        ASSERT_EQ(samples[i], 0) << i;
+
+    device.SetChannelFlags(handle, AUDIO_CHANNEL_LOOP);
+    EXPECT_TRUE(device.PlayChannel(handle, true));
+    samples = Render(RATE * 5 / 2);
+    EXPECT_EQ(device.ChannelActivity(handle), AUDIO_PLAYING);
+    EXPECT_LE(matches(samples, Skip(RATE), RATE * 5 / 2), 1);
+}
+
 // A new volume (or a moving channel) glides over one buffer instead of stepping: no click.
 TEST_F(AudioMixerTest, AGainChangeGlidesOverOneBuffer)
 {
