@@ -8,6 +8,7 @@
 
 #include "audio/AudioClock.h"
 #include "audio/OggVorbisInfo.h"
+#include "audio/WaveAudioOutput.h"
 
 using namespace Qyx;
 
@@ -20,9 +21,11 @@ namespace
 const int32_t NULL_DEVICE = 0;
 const int32_t OUTPUT_DEVICE = 1;
 const char* const NULL_DEVICE_DESCRIPTION = "No sound output";
-// Device 0 mixes at most this much at once: a clock that jumps far ahead (a machine that
-// slept) does not hold the caller up for minutes.
-const double MAX_PUMP_SECONDS = 60.0;
+// Device 0 catches up at most ten of the output's buffers at once, more than the slowest
+// frame of a program that still runs: after a clock that jumped (a machine that slept) the
+// rest is dropped, as a real device drops what its starved queue could not hold, and no
+// call pays for more.
+const double MAX_PUMP_SECONDS = 10 * WaveAudioOutput::BUFFER_MILLISECONDS / 1000.0;
 const uint32_t PUMP_CHUNK = 4096;
 
 const AudioListener DEFAULT_LISTENER = {

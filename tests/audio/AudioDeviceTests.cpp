@@ -37,6 +37,19 @@ protected:
 
     bool Active(uint32_t handle) { return device.ChannelActivity(handle) == AUDIO_PLAYING; }
 
+    // Time passing as the program lives it: a frame every tick at most, each of which calls
+    // the library (the renderer sets the listener's orientation).
+    void Advance(double seconds)
+    {
+        while (seconds > 0.0)
+        {
+            double step = seconds < tick ? seconds : tick;
+            clock.now += step;
+            seconds -= step;
+            device.Set3DPosition(nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+
     ManualClock clock;
     AudioDevice device;
     std::vector<uint8_t> mono;
@@ -258,19 +271,39 @@ TEST_F(AudioDeviceTest, APlayedSoundIsActiveForItsLength)
     EXPECT_EQ(device.LastError(), AUDIO_ERROR_NONE);
     ASSERT_TRUE(device.PlayChannel(handle, false));
     EXPECT_TRUE(Active(handle));
-    clock.now += length - tick;
+    Advance(length - tick);
     EXPECT_TRUE(Active(handle));
-    clock.now += tick;
+    Advance(tick);
     EXPECT_FALSE(Active(handle));
-    clock.now += 100;
+    Advance(100);
     EXPECT_FALSE(Active(handle));
+}
+
+// A clock that jumps (a machine that slept for an hour) is caught up by a few of the output's
+// buffers, a quarter of a second, and the rest is dropped: one call once mixed up to a minute
+// of every stream. After the jump the streams keep in step again.
+TEST_F(AudioDeviceTest, AClockJumpIsCaughtUpOnlyAFewBuffersFar)
+{
+    std::vector<uint8_t> music = ReadMedia(LONG.name);
+    ASSERT_FALSE(music.empty()) << "missing " << MediaPath(LONG.name);
+    uint32_t handle = device.CreateStream(music.data(), 0, static_cast<uint32_t>(music.size()), 0);
+    ASSERT_NE(handle, 0u);
+    AudioStream* stream = device.FindStream(handle);
+    ASSERT_TRUE(device.PlayChannel(handle, true));
+    clock.now += 3600.0;
+    EXPECT_TRUE(Active(handle));
+    double caughtUp = stream->Position();
+    EXPECT_GT(caughtUp, 0.0);
+    EXPECT_LE(caughtUp, 0.25 + 1.0 / 44100);
+    Advance(1.0);
+    EXPECT_NEAR(stream->Position(), caughtUp + 1.0, 1.0 / 44100);
 }
 
 TEST_F(AudioDeviceTest, AFinishedSoundStartsAgainOnlyFromTheBeginning)
 {
     uint32_t handle = Create();
     device.PlayChannel(handle, false);
-    clock.now += length;
+    Advance(length);
     ASSERT_FALSE(Active(handle));
 
     // Asked to continue, it answers true and stays finished: the sound node asks every frame.
@@ -279,9 +312,9 @@ TEST_F(AudioDeviceTest, AFinishedSoundStartsAgainOnlyFromTheBeginning)
 
     EXPECT_TRUE(device.PlayChannel(handle, true));
     EXPECT_TRUE(Active(handle));
-    clock.now += length - tick;
+    Advance(length - tick);
     EXPECT_TRUE(Active(handle));
-    clock.now += tick;
+    Advance(tick);
     EXPECT_FALSE(Active(handle));
 }
 
@@ -289,10 +322,10 @@ TEST_F(AudioDeviceTest, RestartWhilePlayingGoesBackToTheBeginning)
 {
     uint32_t handle = Create();
     device.PlayChannel(handle, false);
-    clock.now += 1.0;
+    Advance(1.0);
     device.PlayChannel(handle, false); // continues
     device.PlayChannel(handle, true);  // from 0 again
-    clock.now += length - tick;
+    Advance(length - tick);
     EXPECT_TRUE(Active(handle));
     EXPECT_NEAR(device.FindStream(handle)->Position(), length - tick, 1.0 / 44100);
 }
@@ -301,15 +334,15 @@ TEST_F(AudioDeviceTest, StopHoldsThePositionForTheNextPlay)
 {
     uint32_t handle = Create();
     device.PlayChannel(handle, false);
-    clock.now += 1.0;
+    Advance(1.0);
     ASSERT_TRUE(device.StopChannel(handle));
     EXPECT_FALSE(Active(handle));
-    clock.now += 10.0; // stopped time does not count
+    Advance(10.0); // stopped time does not count
     EXPECT_FALSE(Active(handle));
     device.PlayChannel(handle, false);
-    clock.now += length - 1.0 - tick;
+    Advance(length - 1.0 - tick);
     EXPECT_TRUE(Active(handle));
-    clock.now += tick;
+    Advance(tick);
     EXPECT_FALSE(Active(handle));
 }
 
@@ -317,15 +350,15 @@ TEST_F(AudioDeviceTest, ALoopingSoundStaysActive)
 {
     uint32_t handle = Create(AUDIO_CHANNEL_LOOP);
     device.PlayChannel(handle, false);
-    clock.now += 10 * length + 0.5;
+    Advance(10 * length + 0.5);
     EXPECT_TRUE(Active(handle));
     EXPECT_NEAR(device.FindStream(handle)->Position(), 0.5, 1.0 / 44100);
 
     // Loop off: the pass under way is the last.
     device.SetChannelFlags(handle, 0);
-    clock.now += length - 0.5 - tick;
+    Advance(length - 0.5 - tick);
     EXPECT_TRUE(Active(handle));
-    clock.now += tick;
+    Advance(tick);
     EXPECT_FALSE(Active(handle));
 
     // Loop set after the end: the sound has already finished.
@@ -337,9 +370,9 @@ TEST_F(AudioDeviceTest, LoopSetWhilePlayingKeepsItGoing)
 {
     uint32_t handle = Create();
     device.PlayChannel(handle, false);
-    clock.now += 1.0;
+    Advance(1.0);
     device.SetChannelFlags(handle, AUDIO_CHANNEL_LOOP);
-    clock.now += 10.0;
+    Advance(10.0);
     EXPECT_TRUE(Active(handle));
 }
 
@@ -349,14 +382,14 @@ TEST_F(AudioDeviceTest, FrequencySetsThePace)
     // Twice the file's rate: half the time.
     device.SetChannelAttributes(handle, 2 * static_cast<int32_t>(MONO.sampleRate), AUDIO_KEEP, AUDIO_KEEP_PAN);
     device.PlayChannel(handle, false);
-    clock.now += length / 2 - tick;
+    Advance(length / 2 - tick);
     EXPECT_TRUE(Active(handle));
     // Back to the file's own rate half way through what is left.
     device.SetChannelAttributes(handle, 0, AUDIO_KEEP, AUDIO_KEEP_PAN);
-    clock.now += tick;
+    Advance(tick);
     EXPECT_TRUE(Active(handle));
     // Playback moves in whole output frames, so the change of pace lands up to one frame late.
-    clock.now += tick + 1.0 / 44100;
+    Advance(tick + 1.0 / 44100);
     EXPECT_FALSE(Active(handle));
 }
 
