@@ -218,6 +218,7 @@ bool AudioDevice::Free()
     CloseOutput();
     Guard guard(m_lock);
     m_streams.clear();
+    m_mixer.Reset();
     ResetSpace();
     m_open = false;
     m_flags = 0;
@@ -496,6 +497,9 @@ bool AudioDevice::PlayChannel(uint32_t handle, bool restart)
     AudioStream* stream = Channel(handle);
     if (!stream)
         return false;
+    // A restart while the sound plays: the old pass fades out as the new one comes in.
+    if (restart && stream->IsPlaying())
+        m_mixer.FadeOut(*stream, m_streamVolume, m_outputRate);
     if (!stream->Play(restart))
         return Fail(AUDIO_ERROR_FORMAT); // the sound broke while playing
     return Succeed();
@@ -507,7 +511,7 @@ bool AudioDevice::StopChannel(uint32_t handle)
     AudioStream* stream = Channel(handle);
     if (!stream)
         return false;
-    stream->Stop();
+    m_mixer.FadeOut(*stream, m_streamVolume, m_outputRate);
     return Succeed();
 }
 

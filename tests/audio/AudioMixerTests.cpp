@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -60,8 +61,15 @@ protected:
         return samples;
     }
 
-    // Output frames at the start of a play that do not hold the sound as it is.
-    static uint32_t Skip(uint32_t rate) { return 0 * rate; }
+    // Output frames at the start of a play that do not hold the sound as it is: the ramp in.
+    static uint32_t Skip(uint32_t rate) { return AudioStream::RampFrames(rate); }
+
+    // The gain of the ramp at output frame i of a start.
+    static double RampIn(uint32_t i, uint32_t rate)
+    {
+        uint32_t frames = AudioStream::RampFrames(rate);
+        return i + 1 >= frames ? 1.0 : static_cast<double>(i + 1) / frames;
+    }
 
     // Root mean square of one side (0 left, 1 right).
     static double Rms(const std::vector<int16_t>& samples, int side)
@@ -169,6 +177,9 @@ TEST_F(AudioMixerTest, VolumeZeroMutesAndTheStreamVolumeScales)
     for (const Case& c : {Case{0, 100, 0.0}, Case{100, 0, 0.0}, Case{100, 50, 0.5}, Case{50, 50, 0.25},
                           Case{20, 100, 0.2}})
     {
+        // Each case starts from silence, as the first did: the pass before fades out first.
+        device.StopChannel(handle);
+        Render(Skip(RATE));
         device.SetChannelAttributes(handle, AUDIO_KEEP, c.volume, AUDIO_KEEP_PAN);
         device.SetConfig(AUDIO_CONFIG_STREAM_VOLUME, c.streamVolume);
         device.PlayChannel(handle, true);
@@ -183,7 +194,8 @@ TEST_F(AudioMixerTest, VolumeZeroMutesAndTheStreamVolumeScales)
 }
 
 // Played at the output rate with nothing in its way, a file comes out as the decoder gives it,
-// pass after pass: the loop seam is the file's end meeting its start.
+// pass after pass, after the ramp in at its start: the loop seam is the file's end meeting its
+// start.
 TEST_F(AudioMixerTest, ALoopRepeatsTheFileExactly)
 {
     for (const MediaFile* file : {&LOOP, &STEREO, &LONG})
@@ -201,7 +213,8 @@ TEST_F(AudioMixerTest, ALoopRepeatsTheFileExactly)
             size_t source = (i % file->sampleCount) * file->channels;
             for (int side = 0; side < 2; ++side)
             {
-                int expected = reference[source + (file->channels > 1 ? side : 0)];
+                int expected = static_cast<int>(
+                    std::lrint(reference[source + (file->channels > 1 ? side : 0)] * RampIn(i, RATE)));
                 int difference = std::abs(samples[2 * i + side] - expected);
                 if (difference > worst)
                 {
@@ -234,6 +247,8 @@ TEST_F(AudioMixerTest, ALoopingStreamWrapsWithoutAClick)
     EXPECT_LE(seam, largest + 2);
 
     // Resampled too: the file played at twice its rate wraps as smoothly.
+    device.StopChannel(handle);
+    Render(Skip(RATE));
     device.SetChannelAttributes(handle, 2 * RATE, AUDIO_KEEP, AUDIO_KEEP_PAN);
     device.PlayChannel(handle, true);
     samples = Render(RATE);
@@ -243,13 +258,16 @@ TEST_F(AudioMixerTest, ALoopingStreamWrapsWithoutAClick)
     EXPECT_LE(twice, 2 * largest + 4);
 }
 
-TEST_F(AudioMixerTest, StopEndsTheSoundAtOnce)
+// Stopped, a channel is inactive at once and silent after its few milliseconds of fade.
+TEST_F(AudioMixerTest, StopEndsTheSoundWithinItsFade)
 {
     uint32_t handle = Create(LOOP, AUDIO_CHANNEL_LOOP);
     device.PlayChannel(handle, true);
     EXPECT_GT(Rms(Render(1000), 0), 100.0);
     device.StopChannel(handle);
     EXPECT_EQ(device.ChannelActivity(handle), AUDIO_INACTIVE);
+    std::vector<int16_t> fade = Render(Skip(RATE));
+    EXPECT_GT(Rms(fade, 0), 100.0);
     for (int16_t sample : Render(1000))
         ASSERT_EQ(sample, 0);
     // A freed stream is silent as well.
@@ -540,4 +558,74 @@ TEST_F(AudioMixerTest, AMixPastFullScaleClipsToItsOwnSign)
     }
     EXPECT_GT(clipped, static_cast<int>(frames) / 4);
     EXPECT_LE(worst, copies / 2 + 1);
+}
+
+// Starts, stops, restarts, pauses (a stop) and resumes once cut the sound at once (a jump from
+// 13861 to -92 was heard): each ramps over a few milliseconds, so that no step between two
+// samples around it is larger than the tone's own plus one step of the ramp at full scale. The
+// tone starts at its peak, and every event is tried at phases all round its period.
+TEST_F(AudioMixerTest, StartsStopsRestartsPausesAndResumesMakeNoClick)
+{
+    uint32_t handle = Create(PEAK, AUDIO_CHANNEL_LOOP);
+    auto largestStep = [](const std::vector<int16_t>& samples) {
+        int largest = 0;
+        for (size_t i = 2; i < samples.size(); ++i)
+            largest = std::max(largest, std::abs(samples[i] - samples[i - 2]));
+        return largest;
+    };
+    const uint32_t ramp = Skip(RATE);
+    device.PlayChannel(handle, true);
+    Render(RATE / 10);
+    const int steady = largestStep(Render(RATE / 10));
+    ASSERT_GT(steady, 500); // the tone is there
+    const int allowed = steady + 32768 / static_cast<int>(ramp) + 2;
+
+    uint32_t phase = 0;
+    auto play = [&](bool restart) { ASSERT_TRUE(device.PlayChannel(handle, restart)); };
+    auto stop = [&] { ASSERT_TRUE(device.StopChannel(handle)); };
+    auto playing = [&] {
+        play(true);
+        Render(1000 + phase);
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void()> before;
+        std::function<void()> event;
+    } events[] = {
+        {"start", [] {}, [&] { play(true); }},
+        {"stop", playing, stop},
+        {"restart", playing, [&] { play(true); }},
+        {"resume",
+         [&] {
+             playing();
+             stop();
+             Render(ramp + 300);
+         },
+         [&] { play(false); }},
+    };
+    for (const auto& e : events)
+    {
+        int worst = 0;
+        uint32_t worstPhase = 0;
+        for (phase = 0; phase < 100; phase += 7)
+        {
+            // From silence, stopped where the last round left the sound.
+            stop();
+            Render(ramp);
+            e.before();
+            std::vector<int16_t> before = Render(1);
+            e.event();
+            std::vector<int16_t> around = Render(3 * ramp);
+            around.insert(around.begin(), before.begin(), before.end());
+            int step = largestStep(around);
+            if (step > worst)
+            {
+                worst = step;
+                worstPhase = phase;
+            }
+        }
+        EXPECT_LE(worst, allowed) << e.name << " at phase " << worstPhase << "; the tone's own largest step "
+                                  << steady;
+    }
 }
