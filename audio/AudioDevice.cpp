@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "audio/AudioClock.h"
+#include "audio/AudioLog.h"
 #include "audio/OggVorbisInfo.h"
 #include "audio/WaveAudioOutput.h"
 
@@ -70,8 +71,9 @@ FloatArgument Classify(float value)
 
 typedef std::lock_guard<std::recursive_mutex> Guard;
 
-AudioDevice::AudioDevice(AudioClock& clock, AudioOutputFactory outputFactory)
-    : m_clock(clock), m_outputFactory(outputFactory), m_pumpStart(0.0), m_pumpedFrames(0),
+AudioDevice::AudioDevice(AudioClock& clock, AudioOutputFactory outputFactory, AudioLog* log)
+    : m_clock(clock), m_outputFactory(outputFactory), m_log(log), m_outputLost(false), m_outputLostAt(0.0),
+      m_pumpStart(0.0), m_pumpedFrames(0),
       m_error(AUDIO_ERROR_NONE), m_open(false), m_flags(0), m_outputRate(0), m_window(nullptr), m_streamVolume(100),
       m_nextHandle(1)
 {
@@ -90,9 +92,52 @@ void AudioDevice::CloseOutput()
     {
         Guard guard(m_lock);
         output = std::move(m_output);
+        m_outputLost = false;
     }
     if (output)
         output->Stop();
+}
+
+void AudioDevice::Abandon()
+{
+    std::unique_ptr<AudioOutput> output;
+    {
+        Guard guard(m_lock);
+        output = std::move(m_output);
+    }
+    if (output)
+        output->Abandon();
+}
+
+void AudioDevice::OutputFailed(const char* reason)
+{
+    Guard guard(m_lock);
+    // An output that Free is closing has nothing left to hand over.
+    if (!m_output || m_outputLost)
+        return;
+    m_outputLost = true;
+    m_outputLostAt = m_clock.Now();
+    m_outputLostReason = reason ? reason : "";
+}
+
+void AudioDevice::TakeOverLostOutput()
+{
+    if (!m_outputLost || !m_output)
+        return;
+    m_outputLost = false;
+    std::string name = m_output->Description();
+    // The output's thread told of the failure under this lock and has ended since or is
+    // ending: waiting for it here cannot block.
+    m_output->Stop();
+    m_output.reset();
+    m_pumpStart = m_outputLostAt;
+    m_pumpedFrames = 0;
+    if (m_log)
+    {
+        std::string text = "The sound output [" + name + "] failed (" + m_outputLostReason + "): going on as \""
+                         + NULL_DEVICE_DESCRIPTION + "\"";
+        m_log->Warning(text.c_str());
+    }
 }
 
 void AudioDevice::RenderLocked(int16_t* samples, uint32_t frames)
@@ -119,6 +164,7 @@ void AudioDevice::Render(int16_t* samples, uint32_t frames)
 
 void AudioDevice::Pump()
 {
+    TakeOverLostOutput();
     if (!m_open || m_output)
         return;
     double now = m_clock.Now();
@@ -190,6 +236,7 @@ bool AudioDevice::Init(int32_t device, uint32_t frequency, uint32_t flags, void*
         m_window = window;
         return Succeed();
     }
+    m_outputLost = false;
     if (device != NULL_DEVICE)
     {
         std::unique_ptr<AudioOutput> output(m_outputFactory ? m_outputFactory() : nullptr);
@@ -227,15 +274,18 @@ bool AudioDevice::Free()
     return Succeed();
 }
 
-int32_t AudioDevice::Device() const
+int32_t AudioDevice::Device()
 {
+    Guard guard(m_lock);
+    TakeOverLostOutput();
     if (!m_open)
         return -1;
     return m_output ? OUTPUT_DEVICE : NULL_DEVICE;
 }
 
-const char* AudioDevice::DeviceDescription(int32_t device) const
+const char* AudioDevice::DeviceDescription(int32_t device)
 {
+    Guard guard(m_lock);
     if (device == AUDIO_DEFAULT_DEVICE)
         device = Device() == OUTPUT_DEVICE ? OUTPUT_DEVICE : NULL_DEVICE;
     if (device == NULL_DEVICE)

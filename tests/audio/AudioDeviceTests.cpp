@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/AudioDevice.h"
+#include "audio/AudioLog.h"
 #include "tests/audio/AudioTestMedia.h"
 
 using namespace Qyx;
@@ -597,6 +598,97 @@ TEST_F(AudioDeviceTest, TheListenerIsNotPlacedAtNaNOrInfinity)
             EXPECT_TRUE(Same(listener.top, top));
         }
     }
+}
+
+// An output that plays when the test pulls from it and fails when the test says so.
+class FakeOutput : public AudioOutput
+{
+public:
+    ~FakeOutput() override { ++destroyed; }
+    bool Start(AudioOutputSource& s, uint32_t) override
+    {
+        source = &s;
+        return true;
+    }
+    void Stop() override { source = nullptr; }
+    void Abandon() override { Stop(); }
+    const char* Description() const override { return "Fake output"; }
+    double BufferedSeconds() override { return 0.0; }
+
+    void Pull(uint32_t frames)
+    {
+        std::vector<int16_t> samples(static_cast<size_t>(frames) * 2);
+        source->Render(samples.data(), frames);
+    }
+    void Fail(const char* reason) { source->OutputFailed(reason); }
+
+    AudioOutputSource* source = nullptr;
+    static FakeOutput* made;
+    static int destroyed;
+};
+
+FakeOutput* FakeOutput::made = nullptr;
+int FakeOutput::destroyed = 0;
+
+AudioOutput* MakeFakeOutput()
+{
+    FakeOutput::made = new FakeOutput;
+    return FakeOutput::made;
+}
+
+class RecordingLog : public AudioLog
+{
+public:
+    void Warning(const char* text) override { warnings.push_back(text); }
+    std::vector<std::string> warnings;
+};
+
+// An output that fails while playing is closed, with one warning, and the sound goes on as
+// "No sound output" in step with the clock from the moment it failed, as at a start without
+// a device. (Before, a failing device raced the streams ahead or held them still.)
+TEST(AudioDeviceOutput, AFailedOutputGivesWayToTheSilentDevice)
+{
+    std::vector<uint8_t> music = ReadMedia(LONG.name);
+    ASSERT_FALSE(music.empty()) << "missing " << MediaPath(LONG.name);
+    ManualClock clock;
+    RecordingLog log;
+    FakeOutput::destroyed = 0;
+    AudioDevice device(clock, &MakeFakeOutput, &log);
+    ASSERT_TRUE(device.Init(AUDIO_DEFAULT_DEVICE, 44100, AUDIO_INIT_3D, nullptr));
+    ASSERT_EQ(device.Device(), 1);
+    EXPECT_STREQ(device.DeviceDescription(1), "Fake output");
+    FakeOutput* output = FakeOutput::made;
+    uint32_t handle = device.CreateStream(music.data(), 0, static_cast<uint32_t>(music.size()), 0);
+    ASSERT_NE(handle, 0u);
+    AudioStream* stream = device.FindStream(handle);
+    ASSERT_TRUE(device.PlayChannel(handle, false));
+    // The output sets the pace, not the clock.
+    output->Pull(4410);
+    clock.now += 5.0;
+    EXPECT_NEAR(stream->Position(), 0.1, 1.0 / 44100);
+
+    output->Fail("asked to");
+    EXPECT_EQ(device.Device(), 0);
+    EXPECT_STREQ(device.DeviceDescription(AUDIO_DEFAULT_DEVICE), "No sound output");
+    EXPECT_STREQ(device.DeviceDescription(1), "");
+    EXPECT_EQ(FakeOutput::destroyed, 1);
+    ASSERT_EQ(log.warnings.size(), 1u);
+    EXPECT_NE(log.warnings[0].find("Fake output"), std::string::npos) << log.warnings[0];
+    EXPECT_NE(log.warnings[0].find("asked to"), std::string::npos) << log.warnings[0];
+    EXPECT_NE(log.warnings[0].find("\"No sound output\""), std::string::npos) << log.warnings[0];
+
+    clock.now += 0.2;
+    EXPECT_EQ(device.ChannelActivity(handle), AUDIO_PLAYING);
+    EXPECT_NEAR(stream->Position(), 0.3, 1.0 / 44100);
+    EXPECT_EQ(log.warnings.size(), 1u);
+
+    // The next start tries the system's output again.
+    ASSERT_TRUE(device.Free());
+    ASSERT_TRUE(device.Init(AUDIO_DEFAULT_DEVICE, 44100, AUDIO_INIT_3D, nullptr));
+    EXPECT_EQ(device.Device(), 1);
+    ASSERT_TRUE(device.Free());
+    EXPECT_EQ(FakeOutput::destroyed, 2);
+    EXPECT_EQ(log.warnings.size(), 1u);
 }
 
 }
