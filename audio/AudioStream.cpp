@@ -29,11 +29,12 @@ AudioStream::AudioStream(uint32_t handle, uint32_t flags, const OggVorbisInfo& i
                          size_t size, std::vector<uint8_t> ownedData)
     : m_handle(handle), m_is3D((flags & Qyx::AUDIO_STREAM_3D) != 0), m_loop((flags & Qyx::AUDIO_CHANNEL_LOOP) != 0),
       m_info(info), m_data(data), m_size(size), m_ownedData(std::move(ownedData)),
-      m_cached(info.sampleCount <= CACHE_FRAMES), m_playing(false), m_rampLevel(0), m_fadingOut(false), m_frame(0), m_fraction(0.0), m_windowStart(0),
-      m_endOfPass(false), m_passLength(0), m_complete(false), m_firstFrame{0.0f, 0.0f}, m_haveFirstFrame(false),
-      m_frequency(0), m_volume(100), m_pan(0), m_pendingAttributes(DEFAULT_ATTRIBUTES),
-      m_appliedAttributes(DEFAULT_ATTRIBUTES), m_pendingPlacement(DEFAULT_PLACEMENT),
-      m_appliedPlacement(DEFAULT_PLACEMENT), m_effect(NO_EFFECT), m_left(0.0f), m_right(0.0f), m_gainsKnown(false)
+      m_cached(info.sampleCount <= CACHE_FRAMES), m_playing(false), m_rampLevel(0), m_fadingOut(false), m_frame(0),
+      m_fraction(0.0), m_windowStart(0), m_endOfPass(false), m_passLength(0), m_complete(false),
+      m_firstFrame{0.0f, 0.0f}, m_haveFirstFrame(false), m_frequency(0), m_volume(100), m_pan(0),
+      m_pendingAttributes(DEFAULT_ATTRIBUTES), m_appliedAttributes(DEFAULT_ATTRIBUTES),
+      m_pendingPlacement(DEFAULT_PLACEMENT), m_appliedPlacement(DEFAULT_PLACEMENT), m_effect(NO_EFFECT), m_left(0.0f),
+      m_right(0.0f), m_gainsKnown(false)
 {
 }
 

@@ -506,8 +506,9 @@ TEST_F(AudioMixerTest, AResampledLoopSeamFollowsTheLoopedSound)
         std::vector<int16_t> samples = Render(c.frames);
         const double step = static_cast<double>(c.frequency) / c.rate;
         ASSERT_GT(c.frames * step, static_cast<double>(length)) << "the render reaches the seam";
+        const uint32_t channels = c.file->channels;
         auto sample = [&](uint64_t frame, int side) {
-            return static_cast<double>(reference[(frame % length) * c.file->channels + (c.file->channels > 1 ? side : 0)]);
+            return static_cast<double>(reference[(frame % length) * channels + (channels > 1 ? side : 0)]);
         };
         double worst = 0.0;
         uint32_t at = 0;
