@@ -33,9 +33,9 @@ public:
     static constexpr uint32_t STALL_MILLISECONDS = 1000;
 
 private:
-    // Silences the device, closes it when asked, and frees the state once the thread is out
-    // of the way.
-    void Close(WaveAudioOutputState* state, bool closeDevice);
+    // Stop, or Abandon when unloading: ends the thread, silences and closes the device, frees
+    // the state.
+    void End(bool unloading);
 
     const WaveOutApi* m_api;
     WaveAudioOutputState* m_state;

@@ -181,51 +181,42 @@ bool WaveAudioOutput::Start(AudioOutputSource& source, uint32_t rate)
 
 void WaveAudioOutput::Stop()
 {
-    WaveAudioOutputState* state = m_state;
-    if (!state)
-        return;
-    m_state = nullptr;
-    state->stopping = true;
-    if (state->thread)
-    {
-        SetEvent(state->event);
-        WaitForSingleObject(state->thread, INFINITE);
-        CloseHandle(state->thread);
-    }
-    Close(state, true);
+    End(false);
 }
 
 void WaveAudioOutput::Abandon()
 {
+    End(true);
+}
+
+void WaveAudioOutput::End(bool unloading)
+{
     WaveAudioOutputState* state = m_state;
     if (!state)
         return;
     m_state = nullptr;
-    // A thread cannot end while the loader lock is held, so waiting for it to end would never
-    // return. Once it has parked (or ended, when the process exits) it runs nothing of this
-    // library and holds nothing: it is ended where it waits. A thread that never reached its
-    // loop holds nothing either.
-    state->park = true;
+    // Unloading, a thread cannot end while the loader lock is held, so waiting for it to end
+    // would never return. Once it has parked (or ended, when the process exits) it runs
+    // nothing of this library and holds nothing: it is ended where it waits. A thread that
+    // never reached its loop holds nothing either.
+    state->park = unloading;
     state->stopping = true;
     if (state->thread)
     {
         SetEvent(state->event);
-        if (state->running)
+        if (!unloading)
+            WaitForSingleObject(state->thread, INFINITE);
+        else
         {
-            HANDLE either[2] = {state->parked, state->thread};
-            WaitForMultipleObjects(2, either, FALSE, INFINITE);
+            if (state->running)
+            {
+                HANDLE either[2] = {state->parked, state->thread};
+                WaitForMultipleObjects(2, either, FALSE, INFINITE);
+            }
+            TerminateThread(state->thread, 0);
         }
-        TerminateThread(state->thread, 0);
         CloseHandle(state->thread);
     }
-    // Closing the device waits for the system's own audio thread, which cannot run under the
-    // loader lock either: the device is only silenced, and stays open, with its event, until
-    // the process ends.
-    Close(state, false);
-}
-
-void WaveAudioOutput::Close(WaveAudioOutputState* state, bool closeDevice)
-{
     // Reset hands every queued buffer back, so that all can be unprepared.
     m_api->reset(state->wave);
     for (int i = 0; i < BUFFER_COUNT; ++i)
@@ -233,7 +224,10 @@ void WaveAudioOutput::Close(WaveAudioOutputState* state, bool closeDevice)
         if (state->headers[i].dwFlags & WHDR_PREPARED)
             m_api->unprepareHeader(state->wave, &state->headers[i], sizeof(WAVEHDR));
     }
-    if (closeDevice)
+    // Closing the device waits for the system's own audio thread, which cannot run under the
+    // loader lock either: unloading, the device is only silenced, and stays open with its
+    // event until the process ends.
+    if (!unloading)
     {
         m_api->close(state->wave);
         CloseHandle(state->event);
