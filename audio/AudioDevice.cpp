@@ -7,7 +7,9 @@
 #include <utility>
 
 #include "audio/AudioClock.h"
+#include "audio/AudioLog.h"
 #include "audio/OggVorbisInfo.h"
+#include "audio/WaveAudioOutput.h"
 
 using namespace Qyx;
 
@@ -20,9 +22,11 @@ namespace
 const int32_t NULL_DEVICE = 0;
 const int32_t OUTPUT_DEVICE = 1;
 const char* const NULL_DEVICE_DESCRIPTION = "No sound output";
-// Device 0 mixes at most this much at once: a clock that jumps far ahead (a machine that
-// slept) does not hold the caller up for minutes.
-const double MAX_PUMP_SECONDS = 60.0;
+// Device 0 catches up at most ten of the output's buffers at once, more than the slowest
+// frame of a program that still runs: after a clock that jumped (a machine that slept) the
+// rest is dropped, as a real device drops what its starved queue could not hold, and no
+// call pays for more.
+const double MAX_PUMP_SECONDS = 10 * WaveAudioOutput::BUFFER_MILLISECONDS / 1000.0;
 const uint32_t PUMP_CHUNK = 4096;
 
 const AudioListener DEFAULT_LISTENER = {
@@ -31,6 +35,11 @@ const Audio3DFactors DEFAULT_FACTORS = {1.0f, 1.0f, 1.0f};
 
 const int32_t MIN_FREQUENCY = 100;
 const int32_t MAX_FREQUENCY = 200000;
+// Output rates: the PCM rates waveOut devices play, from the telephone's to 192 kHz. Each
+// output buffer and each catch-up is a number of frames at this rate, so a rate far above
+// it would make the mixer work for minutes.
+const uint32_t MIN_OUTPUT_RATE = 8000;
+const uint32_t MAX_OUTPUT_RATE = 192000;
 
 int32_t Clamp(int32_t value, int32_t low, int32_t high)
 {
@@ -45,6 +54,12 @@ enum FloatArgument
     FLOAT_INVALID
 };
 
+// A place, direction or speed: every component a finite number.
+bool IsFinite(const AudioVector* vector)
+{
+    return !vector || (std::isfinite(vector->x) && std::isfinite(vector->y) && std::isfinite(vector->z));
+}
+
 FloatArgument Classify(float value)
 {
     if (std::isnan(value))
@@ -56,8 +71,9 @@ FloatArgument Classify(float value)
 
 typedef std::lock_guard<std::recursive_mutex> Guard;
 
-AudioDevice::AudioDevice(AudioClock& clock, AudioOutputFactory outputFactory)
-    : m_clock(clock), m_outputFactory(outputFactory), m_pumpStart(0.0), m_pumpedFrames(0),
+AudioDevice::AudioDevice(AudioClock& clock, AudioOutputFactory outputFactory, AudioLog* log)
+    : m_clock(clock), m_outputFactory(outputFactory), m_log(log), m_outputLost(false), m_outputLostAt(0.0),
+      m_pumpStart(0.0), m_pumpedFrames(0),
       m_error(AUDIO_ERROR_NONE), m_open(false), m_flags(0), m_outputRate(0), m_window(nullptr), m_streamVolume(100),
       m_nextHandle(1)
 {
@@ -76,9 +92,52 @@ void AudioDevice::CloseOutput()
     {
         Guard guard(m_lock);
         output = std::move(m_output);
+        m_outputLost = false;
     }
     if (output)
         output->Stop();
+}
+
+void AudioDevice::Abandon()
+{
+    std::unique_ptr<AudioOutput> output;
+    {
+        Guard guard(m_lock);
+        output = std::move(m_output);
+    }
+    if (output)
+        output->Abandon();
+}
+
+void AudioDevice::OutputFailed(const char* reason)
+{
+    Guard guard(m_lock);
+    // An output that Free is closing has nothing left to hand over.
+    if (!m_output || m_outputLost)
+        return;
+    m_outputLost = true;
+    m_outputLostAt = m_clock.Now();
+    m_outputLostReason = reason ? reason : "";
+}
+
+void AudioDevice::TakeOverLostOutput()
+{
+    if (!m_outputLost || !m_output)
+        return;
+    m_outputLost = false;
+    std::string name = m_output->Description();
+    // The output's thread told of the failure under this lock and has ended since or is
+    // ending: waiting for it here cannot block.
+    m_output->Stop();
+    m_output.reset();
+    m_pumpStart = m_outputLostAt;
+    m_pumpedFrames = 0;
+    if (m_log)
+    {
+        std::string text = "The sound output [" + name + "] failed (" + m_outputLostReason + "): going on as \""
+                         + NULL_DEVICE_DESCRIPTION + "\"";
+        m_log->Warning(text.c_str());
+    }
 }
 
 void AudioDevice::RenderLocked(int16_t* samples, uint32_t frames)
@@ -105,6 +164,7 @@ void AudioDevice::Render(int16_t* samples, uint32_t frames)
 
 void AudioDevice::Pump()
 {
+    TakeOverLostOutput();
     if (!m_open || m_output)
         return;
     double now = m_clock.Now();
@@ -168,12 +228,15 @@ bool AudioDevice::Init(int32_t device, uint32_t frequency, uint32_t flags, void*
         return Fail(AUDIO_ERROR_DEVICE);
     if (frequency == 0)
         return Fail(AUDIO_ERROR_PARAMETER);
+    if (frequency < MIN_OUTPUT_RATE || frequency > MAX_OUTPUT_RATE)
+        return Fail(AUDIO_ERROR_FORMAT);
     // The program opens the device once without a window and again with its render window.
     if (m_open)
     {
         m_window = window;
         return Succeed();
     }
+    m_outputLost = false;
     if (device != NULL_DEVICE)
     {
         std::unique_ptr<AudioOutput> output(m_outputFactory ? m_outputFactory() : nullptr);
@@ -202,6 +265,7 @@ bool AudioDevice::Free()
     CloseOutput();
     Guard guard(m_lock);
     m_streams.clear();
+    m_mixer.Reset();
     ResetSpace();
     m_open = false;
     m_flags = 0;
@@ -210,15 +274,18 @@ bool AudioDevice::Free()
     return Succeed();
 }
 
-int32_t AudioDevice::Device() const
+int32_t AudioDevice::Device()
 {
+    Guard guard(m_lock);
+    TakeOverLostOutput();
     if (!m_open)
         return -1;
     return m_output ? OUTPUT_DEVICE : NULL_DEVICE;
 }
 
-const char* AudioDevice::DeviceDescription(int32_t device) const
+const char* AudioDevice::DeviceDescription(int32_t device)
 {
+    Guard guard(m_lock);
     if (device == AUDIO_DEFAULT_DEVICE)
         device = Device() == OUTPUT_DEVICE ? OUTPUT_DEVICE : NULL_DEVICE;
     if (device == NULL_DEVICE)
@@ -265,8 +332,10 @@ bool AudioDevice::Set3DPosition(const AudioVector* position, const AudioVector* 
     Pump();
     if (!Check3D())
         return false;
-    // An orientation is both vectors or neither.
-    if ((front == nullptr) != (top == nullptr))
+    // An orientation is both vectors or neither. A vector that is not finite would place the
+    // listener nowhere: the call is refused whole and the last good values stay.
+    if ((front == nullptr) != (top == nullptr) || !IsFinite(position) || !IsFinite(velocity) || !IsFinite(front)
+        || !IsFinite(top))
         return Fail(AUDIO_ERROR_PARAMETER);
     if (position)
         m_pendingListener.position = *position;
@@ -459,6 +528,9 @@ bool AudioDevice::SetChannel3DPosition(uint32_t handle, const AudioVector* posit
         return false;
     if (!stream->Is3D())
         return Fail(AUDIO_ERROR_NO_3D);
+    // Not finite: refused whole, the channel keeps its last good place.
+    if (!IsFinite(position) || !IsFinite(orientation) || !IsFinite(velocity))
+        return Fail(AUDIO_ERROR_PARAMETER);
     Audio3DPlacement& placement = stream->PendingPlacement();
     if (position)
         placement.position = *position;
@@ -475,6 +547,9 @@ bool AudioDevice::PlayChannel(uint32_t handle, bool restart)
     AudioStream* stream = Channel(handle);
     if (!stream)
         return false;
+    // A restart while the sound plays: the old pass fades out as the new one comes in.
+    if (restart && stream->IsPlaying())
+        m_mixer.FadeOut(*stream, m_streamVolume, m_outputRate);
     if (!stream->Play(restart))
         return Fail(AUDIO_ERROR_FORMAT); // the sound broke while playing
     return Succeed();
@@ -486,7 +561,7 @@ bool AudioDevice::StopChannel(uint32_t handle)
     AudioStream* stream = Channel(handle);
     if (!stream)
         return false;
-    stream->Stop();
+    m_mixer.FadeOut(*stream, m_streamVolume, m_outputRate);
     return Succeed();
 }
 

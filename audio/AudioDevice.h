@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "audio/Audio3DModel.h"
@@ -18,6 +19,7 @@ namespace QyxAudio
 {
 
 class AudioClock;
+class AudioLog;
 
 // Makes the system's sound output, or null; AudioDevice asks at each Init.
 typedef AudioOutput* (*AudioOutputFactory)();
@@ -28,12 +30,14 @@ typedef AudioOutput* (*AudioOutputFactory)();
 //
 // Devices: 1 is the system's output, which pulls the mix from its own thread; 0, "No sound
 // output", plays the same mix to nowhere, in step with the clock: every call first mixes up
-// to the clock's present. The default (-1) is 1 when it opens, else 0. Every operation holds
-// the device's lock, which the output's thread takes too.
+// to the clock's present. The default (-1) is 1 when it opens, else 0. An output that fails
+// while playing is closed at the next call, with one warning to the log, and device 0 takes
+// over from the moment it failed. Every operation holds the device's lock, which the
+// output's thread takes too.
 class AudioDevice : private AudioOutputSource
 {
 public:
-    explicit AudioDevice(AudioClock& clock, AudioOutputFactory outputFactory = nullptr);
+    explicit AudioDevice(AudioClock& clock, AudioOutputFactory outputFactory = nullptr, AudioLog* log = nullptr);
     ~AudioDevice() override;
     AudioDevice(const AudioDevice&) = delete;
     AudioDevice& operator=(const AudioDevice&) = delete;
@@ -41,15 +45,19 @@ public:
     // A repeated Init on the open device succeeds and only takes the new window.
     bool Init(int32_t device, uint32_t frequency, uint32_t flags, void* window);
     bool Free();
+    // The library is being unloaded without Free, under the system's loader lock: lets the
+    // output go without waiting for its thread to end.
+    void Abandon();
     // The open device, or -1.
-    int32_t Device() const;
+    int32_t Device();
     // Never null: "" for a device that does not exist; -1 names the default.
-    const char* DeviceDescription(int32_t device) const;
+    const char* DeviceDescription(int32_t device);
     int32_t LastError() const { return m_error; }
 
     // The next frames of the mix, 16-bit stereo at the output rate, moving every playing
     // stream on: what the output plays, and what the tests listen to.
     void Render(int16_t* samples, uint32_t frames) override;
+    void OutputFailed(const char* reason) override;
     // Seconds of sound handed to the output and not yet heard (0 without one).
     double OutputLatency();
 
@@ -102,10 +110,17 @@ private:
     void Pump();
     void RenderLocked(int16_t* samples, uint32_t frames);
     void CloseOutput();
+    // After the output failed: closes it and goes on as device 0.
+    void TakeOverLostOutput();
 
     AudioClock& m_clock;
     AudioOutputFactory m_outputFactory;
+    AudioLog* m_log;
     std::unique_ptr<AudioOutput> m_output;
+    // Set by the output's thread when the device failed, and when.
+    bool m_outputLost;
+    double m_outputLostAt;
+    std::string m_outputLostReason;
     std::recursive_mutex m_lock;
     AudioMixer m_mixer;
     std::vector<AudioStream*> m_playing;

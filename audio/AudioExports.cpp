@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "audio/AudioDevice.h"
+#include "audio/AudioLog.h"
 #include "audio/AudioTrace.h"
 #include "audio/SystemAudioClock.h"
 
@@ -46,11 +47,37 @@ static_assert(std::is_same<decltype(&BASS_Free), AudioFreeFunction>::value, "");
 
 const char* const TRACE_VARIABLE = "VELLMORA_AUDIO_TRACE";
 
+AudioTrace* Trace();
+
+// What goes wrong behind the calls: a line of the trace, and the debugger's output on Windows.
+class ExportsLog : public AudioLog
+{
+public:
+    void Warning(const char* text) override
+    {
+        std::string line = std::string("WARNING. ") + text;
+#ifdef _WIN32
+        OutputDebugStringA((line + "\n").c_str());
+#endif
+        if (AudioTrace* trace = Trace())
+            trace->Write(line);
+    }
+};
+
+// Made on first use and never destroyed by the runtime: a library unloaded without BASS_Free
+// lets it go in AbandonDevice, and at the process's exit, when the output's thread may have
+// been ended holding the device's lock, nothing of it runs.
+AudioDevice* g_device = nullptr;
+
 AudioDevice& Device()
 {
-    static SystemAudioClock clock;
-    static AudioDevice device(clock, &CreateSystemAudioOutput);
-    return device;
+    if (!g_device)
+    {
+        static SystemAudioClock clock;
+        static ExportsLog log;
+        g_device = new AudioDevice(clock, &CreateSystemAudioOutput, &log);
+    }
+    return *g_device;
 }
 
 // The variable is read on every call, so a test can switch the trace on and off.
@@ -119,6 +146,20 @@ std::string Vec(const AudioVector* value)
 std::string Ptr(const void* value)
 {
     return AudioTrace::Pointer(value);
+}
+
+}
+
+namespace QyxAudio
+{
+
+void AbandonDevice()
+{
+    if (!g_device)
+        return;
+    g_device->Abandon();
+    delete g_device;
+    g_device = nullptr;
 }
 
 }

@@ -41,4 +41,13 @@ Qyx::AudioBool QYX_AUDIO_CALL BASS_Free();
 
 }
 
+namespace QyxAudio
+{
+
+// The library is being unloaded without BASS_Free (from DllMain, under the loader lock): stops
+// the output without waiting for its thread to end and frees the device.
+void AbandonDevice();
+
+}
+
 #endif

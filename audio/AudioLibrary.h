@@ -66,7 +66,7 @@ enum AudioError
     AUDIO_ERROR_DEVICE = 3,    // no such device
     AUDIO_ERROR_HANDLE = 4,    // not a live stream handle
     AUDIO_ERROR_PARAMETER = 5, // an argument out of its domain (null data, unknown option...)
-    AUDIO_ERROR_FORMAT = 6,    // the data is not an Ogg Vorbis stream
+    AUDIO_ERROR_FORMAT = 6,    // the data is not an Ogg Vorbis stream, or an output rate the device cannot play
     AUDIO_ERROR_FILE = 7,      // a file could not be opened or read
     AUDIO_ERROR_NO_3D = 8      // a 3D call on a device or channel without 3D
 };

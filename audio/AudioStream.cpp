@@ -1,5 +1,6 @@
 #include "audio/AudioStream.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -28,11 +29,12 @@ AudioStream::AudioStream(uint32_t handle, uint32_t flags, const OggVorbisInfo& i
                          size_t size, std::vector<uint8_t> ownedData)
     : m_handle(handle), m_is3D((flags & Qyx::AUDIO_STREAM_3D) != 0), m_loop((flags & Qyx::AUDIO_CHANNEL_LOOP) != 0),
       m_info(info), m_data(data), m_size(size), m_ownedData(std::move(ownedData)),
-      m_cached(info.sampleCount <= CACHE_FRAMES), m_playing(false), m_frame(0), m_fraction(0.0), m_windowStart(0),
-      m_endOfPass(false), m_passLength(0), m_complete(false), m_firstFrame{0.0f, 0.0f}, m_haveFirstFrame(false),
-      m_frequency(0), m_volume(100), m_pan(0), m_pendingAttributes(DEFAULT_ATTRIBUTES),
-      m_appliedAttributes(DEFAULT_ATTRIBUTES), m_pendingPlacement(DEFAULT_PLACEMENT),
-      m_appliedPlacement(DEFAULT_PLACEMENT), m_effect(NO_EFFECT), m_left(0.0f), m_right(0.0f), m_gainsKnown(false)
+      m_cached(info.sampleCount <= CACHE_FRAMES), m_playing(false), m_rampLevel(0), m_fadingOut(false), m_frame(0),
+      m_fraction(0.0), m_windowStart(0), m_endOfPass(false), m_passLength(0), m_complete(false),
+      m_firstFrame{0.0f, 0.0f}, m_haveFirstFrame(false), m_frequency(0), m_volume(100), m_pan(0),
+      m_pendingAttributes(DEFAULT_ATTRIBUTES), m_appliedAttributes(DEFAULT_ATTRIBUTES),
+      m_pendingPlacement(DEFAULT_PLACEMENT), m_appliedPlacement(DEFAULT_PLACEMENT), m_effect(NO_EFFECT), m_left(0.0f),
+      m_right(0.0f), m_gainsKnown(false)
 {
 }
 
@@ -71,8 +73,9 @@ bool AudioStream::Play(bool restart)
     else if (m_playing || (m_endOfPass && m_frame >= m_passLength))
         return true; // running already, or a finished sound that only a restart starts again
     m_playing = true;
-    // A sound that starts has no earlier gains to glide from.
+    // A sound that starts has no earlier gains to glide from, and comes in from silence.
     m_gainsKnown = false;
+    m_rampLevel = 0;
     // A sound of no length is over as soon as it starts.
     Settle();
     return !m_decoder.Failed();
@@ -81,6 +84,23 @@ bool AudioStream::Play(bool restart)
 void AudioStream::Stop()
 {
     m_playing = false;
+    m_rampLevel = 0;
+}
+
+uint32_t AudioStream::FadeOut(float* tail, uint32_t outputRate, float gain)
+{
+    if (!m_playing)
+        return 0;
+    const int64_t rampFrames = RampFrames(outputRate);
+    // From the level the sound has reached down to nothing: a sound that has only just begun
+    // to come in goes out as quickly.
+    uint32_t frames = static_cast<uint32_t>(std::min(m_rampLevel, rampFrames));
+    m_rampLevel = frames;
+    m_fadingOut = true;
+    Mix(tail, frames, outputRate, gain);
+    m_fadingOut = false;
+    Stop();
+    return frames;
 }
 
 double AudioStream::Position() const
@@ -108,12 +128,15 @@ bool AudioStream::Fill(int64_t frame)
         // A file that decodes to more than its pages promised streams after all.
         if (m_cached && windowEnd - m_windowStart > static_cast<int64_t>(CACHE_FRAMES + DECODE_FRAMES))
             m_cached = false;
-        // A streamed sound forgets what lies well behind the position.
+        // A streamed sound forgets what lies well behind the position. A large step leaves the
+        // position past the window's end: then the whole window goes, and the frames decoded
+        // on the way to the position are dropped as they come.
         if (!m_cached && m_frame - m_windowStart > WINDOW_KEEP)
         {
-            int64_t drop = m_frame - 1 - m_windowStart;
+            int64_t keep = std::min(m_frame - 1, windowEnd);
+            int64_t drop = keep - m_windowStart;
             m_window.erase(m_window.begin(), m_window.begin() + static_cast<ptrdiff_t>(drop * 2));
-            m_windowStart += drop;
+            m_windowStart = keep;
         }
         // Mono plays on both sides; of more channels the first two are left and right.
         uint32_t channels = m_decoder.Channels();
@@ -165,7 +188,7 @@ void AudioStream::Settle()
 
 void AudioStream::Mix(float* mix, uint32_t frames, uint32_t outputRate, float gain)
 {
-    if (!m_playing || outputRate == 0)
+    if (!m_playing || outputRate == 0 || frames == 0)
         return;
     uint32_t rate = m_frequency ? m_frequency : m_decoder.SampleRate();
     double step = static_cast<double>(rate) * m_effect.pitch / outputRate;
@@ -189,7 +212,12 @@ void AudioStream::Mix(float* mix, uint32_t frames, uint32_t outputRate, float ga
     const bool gliding = leftStep != 0.0f || rightStep != 0.0f;
     m_left = targetLeft;
     m_right = targetRight;
-    // One output frame at the gain of its place in the buffer.
+    // The start or stop ramp: a step of the envelope each frame, until full or silent.
+    const int64_t rampFrames = RampFrames(outputRate);
+    const int64_t rampStart = m_rampLevel;
+    const int64_t rampDirection = m_fadingOut ? -1 : 1;
+    const bool ramping = m_fadingOut || rampStart < rampFrames;
+    // One output frame at the gain of its place in the buffer and in the ramp.
     auto add = [&](uint32_t i, float l, float r)
     {
         if (gliding)
@@ -201,6 +229,14 @@ void AudioStream::Mix(float* mix, uint32_t frames, uint32_t outputRate, float ga
         {
             l *= left;
             r *= right;
+        }
+        if (ramping)
+        {
+            int64_t level = rampStart + rampDirection * static_cast<int64_t>(i + 1);
+            level = level < 0 ? 0 : (level > rampFrames ? rampFrames : level);
+            float envelope = static_cast<float>(level) / static_cast<float>(rampFrames);
+            l *= envelope;
+            r *= envelope;
         }
         mix[2 * i] += l;
         mix[2 * i + 1] += r;
@@ -255,6 +291,11 @@ void AudioStream::Mix(float* mix, uint32_t frames, uint32_t outputRate, float ga
         m_frame += static_cast<int64_t>(whole);
         m_fraction = position - whole;
         Settle();
+    }
+    if (ramping)
+    {
+        int64_t level = rampStart + rampDirection * static_cast<int64_t>(i);
+        m_rampLevel = level < 0 ? 0 : (level > rampFrames ? rampFrames : level);
     }
 }
 

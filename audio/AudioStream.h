@@ -36,8 +36,10 @@ public:
     const uint8_t* Data() const { return m_data; }
     size_t Size() const { return m_size; }
 
-    // False when the sound is broken and cannot play.
+    // False when the sound is broken and cannot play. Every start, from the beginning or
+    // where the sound stopped, fades in over RampFrames.
     bool Play(bool restart);
+    // Stops at once; FadeOut stops it without a click.
     void Stop();
     bool IsPlaying() const { return m_playing; }
     bool IsBroken() const { return m_decoder.Failed(); }
@@ -65,6 +67,18 @@ public:
     // right), scaled by gain; a stream that is not playing adds nothing. Ends the playback
     // where the sound ends (or breaks).
     void Mix(float* mix, uint32_t frames, uint32_t outputRate, float gain);
+    // Stops a playing stream without a click: adds the sound from its position on, fading out
+    // from its present level to nothing over at most RampFrames frames, to tail, and answers
+    // how many frames that took. The position moves on with the fade and stays there.
+    uint32_t FadeOut(float* tail, uint32_t outputRate, float gain);
+
+    // Frames of the ramp at every start and stop: 5 ms of the output, so that a sound starts
+    // and ends without a click, and short enough to be heard as at once.
+    static uint32_t RampFrames(uint32_t outputRate)
+    {
+        uint32_t frames = outputRate / 200;
+        return frames ? frames : 1;
+    }
 
 private:
     // Decodes until frame is in the window or the pass has ended; false when it has.
@@ -87,6 +101,10 @@ private:
     bool m_cached; // keeps the whole pass once decoded
 
     bool m_playing;
+    // The start and stop envelope: its level in frames of the ramp (RampFrames at full), and
+    // whether it is going down.
+    int64_t m_rampLevel;
+    bool m_fadingOut;
     int64_t m_frame;   // in the pass, at the file's rate
     double m_fraction; // between m_frame and the next, 0 to 1
     // Decoded stereo frames of this pass from m_windowStart on.

@@ -65,7 +65,7 @@ const ov_callbacks MEMORY_CALLBACKS = {&ReadMemory, &SeekMemory, nullptr, &TellM
 }
 
 OggVorbisDecoder::OggVorbisDecoder()
-    : m_state(nullptr), m_failed(false), m_channels(0), m_sampleRate(0)
+    : m_state(nullptr), m_failed(false), m_ended(false), m_channels(0), m_sampleRate(0)
 {
 }
 
@@ -88,6 +88,7 @@ bool OggVorbisDecoder::Open(const uint8_t* data, size_t size)
 {
     Close();
     m_failed = false;
+    m_ended = false;
     OggVorbisDecoderState* state = new (std::nothrow) OggVorbisDecoderState;
     if (!state)
     {
@@ -121,7 +122,7 @@ bool OggVorbisDecoder::Open(const uint8_t* data, size_t size)
 uint32_t OggVorbisDecoder::Read(float* output, uint32_t frames)
 {
     uint32_t done = 0;
-    while (m_state && !m_failed && done < frames)
+    while (m_state && !m_failed && !m_ended && done < frames)
     {
         float** pcm = nullptr;
         int section = 0;
@@ -135,11 +136,17 @@ uint32_t OggVorbisDecoder::Read(float* output, uint32_t frames)
         }
         if (got == 0)
             break;
-        // A chained file may change its format; this stream keeps the first one.
+        // A chained file may change its format; this stream keeps the first one. A link at
+        // another rate would play at the wrong pace: the sound ends where it starts.
         vorbis_info* info = ov_info(&m_state->file, section);
         if (!info || static_cast<uint32_t>(info->channels) != m_channels || got > static_cast<long>(frames - done))
         {
             m_failed = true;
+            break;
+        }
+        if (info->rate != static_cast<long>(m_sampleRate))
+        {
+            m_ended = true;
             break;
         }
         for (long i = 0; i < got; ++i)
@@ -161,18 +168,22 @@ bool OggVorbisDecoder::Rewind()
         m_failed = true;
         return false;
     }
+    m_ended = false;
     return true;
 }
 
 int16_t OggVorbisDecoder::ToInt16(float sample)
 {
-    // vorbisfile: round to nearest, then clip.
-    long value = std::lrint(sample * 32768.0f);
-    if (value > 32767)
-        value = 32767;
-    if (value < -32768)
-        value = -32768;
-    return static_cast<int16_t>(value);
+    // Clipped first, so that no sum is rounded past what a long holds (32 bits on Windows),
+    // then rounded to nearest as vorbisfile does; not a number is silence.
+    float scaled = sample * 32768.0f;
+    if (std::isnan(scaled))
+        return 0;
+    if (scaled >= 32767.0f)
+        return 32767;
+    if (scaled <= -32768.0f)
+        return -32768;
+    return static_cast<int16_t>(std::lrint(scaled));
 }
 
 }

@@ -27,12 +27,13 @@ public:
     uint32_t SampleRate() const { return m_sampleRate; }
 
     // Up to frames frames, interleaved by channel, in -1..1: the number read, 0 at the end
-    // of the file or after a failure.
+    // of the file (or of the links at the first link's rate) or after a failure.
     uint32_t Read(float* output, uint32_t frames);
     // Back to the first sample; false (and Failed) when the file cannot seek there.
     bool Rewind();
 
-    // Float sample to 16 bits the way vorbisfile's own 16-bit output rounds and clips.
+    // Float sample to 16 bits as vorbisfile's own 16-bit output gives it: clipped to full
+    // scale, whatever the sum, and rounded; NaN gives 0.
     static int16_t ToInt16(float sample);
 
 private:
@@ -40,6 +41,7 @@ private:
 
     OggVorbisDecoderState* m_state;
     bool m_failed;
+    bool m_ended; // at a link of another rate: the end of the sound until Rewind
     uint32_t m_channels;
     uint32_t m_sampleRate;
 };

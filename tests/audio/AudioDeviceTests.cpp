@@ -3,9 +3,11 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "audio/AudioDevice.h"
+#include "audio/AudioLog.h"
 #include "tests/audio/AudioTestMedia.h"
 
 using namespace Qyx;
@@ -36,6 +38,19 @@ protected:
 
     bool Active(uint32_t handle) { return device.ChannelActivity(handle) == AUDIO_PLAYING; }
 
+    // Time passing as the program lives it: a frame every tick at most, each of which calls
+    // the library (the renderer sets the listener's orientation).
+    void Advance(double seconds)
+    {
+        while (seconds > 0.0)
+        {
+            double step = seconds < tick ? seconds : tick;
+            clock.now += step;
+            seconds -= step;
+            device.Set3DPosition(nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+
     ManualClock clock;
     AudioDevice device;
     std::vector<uint8_t> mono;
@@ -63,6 +78,28 @@ TEST(AudioDeviceStart, OpensTheOneSilentDevice)
     EXPECT_EQ(device.LastError(), AUDIO_ERROR_NONE);
     EXPECT_EQ(device.Device(), 0);
     EXPECT_EQ(device.OutputRate(), 44100u);
+}
+
+// The output rates the system's output and the mixer serve: 8000 to 192000 Hz. Others are a
+// format the device cannot play; rates near 4e9 once took minutes to mix a second.
+TEST(AudioDeviceStart, OutputRatesOutsideWhatTheDeviceServesAreRefused)
+{
+    const struct
+    {
+        uint32_t rate;
+        bool opens;
+    } rates[] = {{1, false}, {7999, false}, {8000, true}, {44100, true}, {192000, true}, {192001, false},
+                 {4000000000u, false}, {UINT32_MAX, false}};
+    for (const auto& r : rates)
+    {
+        SCOPED_TRACE(r.rate);
+        ManualClock clock;
+        AudioDevice device(clock);
+        EXPECT_EQ(device.Init(AUDIO_DEFAULT_DEVICE, r.rate, AUDIO_INIT_3D, nullptr), r.opens);
+        EXPECT_EQ(device.LastError(), r.opens ? AUDIO_ERROR_NONE : AUDIO_ERROR_FORMAT);
+        EXPECT_EQ(device.IsOpen(), r.opens);
+        EXPECT_EQ(device.OutputRate(), r.opens ? r.rate : 0u);
+    }
 }
 
 TEST_F(AudioDeviceTest, ASecondInitKeepsTheStreamsAndTakesTheWindow)
@@ -235,19 +272,39 @@ TEST_F(AudioDeviceTest, APlayedSoundIsActiveForItsLength)
     EXPECT_EQ(device.LastError(), AUDIO_ERROR_NONE);
     ASSERT_TRUE(device.PlayChannel(handle, false));
     EXPECT_TRUE(Active(handle));
-    clock.now += length - tick;
+    Advance(length - tick);
     EXPECT_TRUE(Active(handle));
-    clock.now += tick;
+    Advance(tick);
     EXPECT_FALSE(Active(handle));
-    clock.now += 100;
+    Advance(100);
     EXPECT_FALSE(Active(handle));
+}
+
+// A clock that jumps (a machine that slept for an hour) is caught up by a few of the output's
+// buffers, a quarter of a second, and the rest is dropped: one call once mixed up to a minute
+// of every stream. After the jump the streams keep in step again.
+TEST_F(AudioDeviceTest, AClockJumpIsCaughtUpOnlyAFewBuffersFar)
+{
+    std::vector<uint8_t> music = ReadMedia(LONG.name);
+    ASSERT_FALSE(music.empty()) << "missing " << MediaPath(LONG.name);
+    uint32_t handle = device.CreateStream(music.data(), 0, static_cast<uint32_t>(music.size()), 0);
+    ASSERT_NE(handle, 0u);
+    AudioStream* stream = device.FindStream(handle);
+    ASSERT_TRUE(device.PlayChannel(handle, true));
+    clock.now += 3600.0;
+    EXPECT_TRUE(Active(handle));
+    double caughtUp = stream->Position();
+    EXPECT_GT(caughtUp, 0.0);
+    EXPECT_LE(caughtUp, 0.25 + 1.0 / 44100);
+    Advance(1.0);
+    EXPECT_NEAR(stream->Position(), caughtUp + 1.0, 1.0 / 44100);
 }
 
 TEST_F(AudioDeviceTest, AFinishedSoundStartsAgainOnlyFromTheBeginning)
 {
     uint32_t handle = Create();
     device.PlayChannel(handle, false);
-    clock.now += length;
+    Advance(length);
     ASSERT_FALSE(Active(handle));
 
     // Asked to continue, it answers true and stays finished: the sound node asks every frame.
@@ -256,9 +313,9 @@ TEST_F(AudioDeviceTest, AFinishedSoundStartsAgainOnlyFromTheBeginning)
 
     EXPECT_TRUE(device.PlayChannel(handle, true));
     EXPECT_TRUE(Active(handle));
-    clock.now += length - tick;
+    Advance(length - tick);
     EXPECT_TRUE(Active(handle));
-    clock.now += tick;
+    Advance(tick);
     EXPECT_FALSE(Active(handle));
 }
 
@@ -266,10 +323,10 @@ TEST_F(AudioDeviceTest, RestartWhilePlayingGoesBackToTheBeginning)
 {
     uint32_t handle = Create();
     device.PlayChannel(handle, false);
-    clock.now += 1.0;
+    Advance(1.0);
     device.PlayChannel(handle, false); // continues
     device.PlayChannel(handle, true);  // from 0 again
-    clock.now += length - tick;
+    Advance(length - tick);
     EXPECT_TRUE(Active(handle));
     EXPECT_NEAR(device.FindStream(handle)->Position(), length - tick, 1.0 / 44100);
 }
@@ -278,15 +335,15 @@ TEST_F(AudioDeviceTest, StopHoldsThePositionForTheNextPlay)
 {
     uint32_t handle = Create();
     device.PlayChannel(handle, false);
-    clock.now += 1.0;
+    Advance(1.0);
     ASSERT_TRUE(device.StopChannel(handle));
     EXPECT_FALSE(Active(handle));
-    clock.now += 10.0; // stopped time does not count
+    Advance(10.0); // stopped time does not count
     EXPECT_FALSE(Active(handle));
     device.PlayChannel(handle, false);
-    clock.now += length - 1.0 - tick;
+    Advance(length - 1.0 - tick);
     EXPECT_TRUE(Active(handle));
-    clock.now += tick;
+    Advance(tick);
     EXPECT_FALSE(Active(handle));
 }
 
@@ -294,15 +351,15 @@ TEST_F(AudioDeviceTest, ALoopingSoundStaysActive)
 {
     uint32_t handle = Create(AUDIO_CHANNEL_LOOP);
     device.PlayChannel(handle, false);
-    clock.now += 10 * length + 0.5;
+    Advance(10 * length + 0.5);
     EXPECT_TRUE(Active(handle));
     EXPECT_NEAR(device.FindStream(handle)->Position(), 0.5, 1.0 / 44100);
 
     // Loop off: the pass under way is the last.
     device.SetChannelFlags(handle, 0);
-    clock.now += length - 0.5 - tick;
+    Advance(length - 0.5 - tick);
     EXPECT_TRUE(Active(handle));
-    clock.now += tick;
+    Advance(tick);
     EXPECT_FALSE(Active(handle));
 
     // Loop set after the end: the sound has already finished.
@@ -314,9 +371,9 @@ TEST_F(AudioDeviceTest, LoopSetWhilePlayingKeepsItGoing)
 {
     uint32_t handle = Create();
     device.PlayChannel(handle, false);
-    clock.now += 1.0;
+    Advance(1.0);
     device.SetChannelFlags(handle, AUDIO_CHANNEL_LOOP);
-    clock.now += 10.0;
+    Advance(10.0);
     EXPECT_TRUE(Active(handle));
 }
 
@@ -326,14 +383,14 @@ TEST_F(AudioDeviceTest, FrequencySetsThePace)
     // Twice the file's rate: half the time.
     device.SetChannelAttributes(handle, 2 * static_cast<int32_t>(MONO.sampleRate), AUDIO_KEEP, AUDIO_KEEP_PAN);
     device.PlayChannel(handle, false);
-    clock.now += length / 2 - tick;
+    Advance(length / 2 - tick);
     EXPECT_TRUE(Active(handle));
     // Back to the file's own rate half way through what is left.
     device.SetChannelAttributes(handle, 0, AUDIO_KEEP, AUDIO_KEEP_PAN);
-    clock.now += tick;
+    Advance(tick);
     EXPECT_TRUE(Active(handle));
     // Playback moves in whole output frames, so the change of pace lands up to one frame late.
-    clock.now += tick + 1.0 / 44100;
+    Advance(tick + 1.0 / 44100);
     EXPECT_FALSE(Active(handle));
 }
 
@@ -463,6 +520,175 @@ TEST_F(AudioDeviceTest, ListenerAndFactorsTakeEffectAtApply3D)
     EXPECT_EQ(device.Factors().distance, 1.0f);
     EXPECT_EQ(device.Factors().rollOff, 2.0f);
     EXPECT_EQ(device.Factors().doppler, 1.0f);
+}
+
+// Vectors that are no place, direction or speed: each component in turn not finite.
+std::vector<AudioVector> NotFiniteVectors()
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    return {{nan, 0, 0}, {0, nan, 0}, {0, 0, nan}, {inf, 0, 0}, {0, -inf, 0}, {0, 0, inf}};
+}
+
+bool Same(const AudioVector& a, const AudioVector& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+// A channel placed at NaN or infinity played at full volume in the middle: such a call is
+// refused whole, and the channel keeps its last good place.
+TEST_F(AudioDeviceTest, AChannelIsNotPlacedAtNaNOrInfinity)
+{
+    uint32_t handle = Create(AUDIO_STREAM_3D);
+    AudioStream* stream = device.FindStream(handle);
+    AudioVector position = {6, 0, 0};
+    AudioVector orientation = {-1, 0, 0};
+    AudioVector velocity = {0, 0, 2};
+    ASSERT_TRUE(device.SetChannel3DPosition(handle, &position, &orientation, &velocity));
+    ASSERT_TRUE(device.Apply3D());
+    const Audio3DEffect heard = stream->Effect();
+    ASSERT_LT(heard.gain, 0.5f);
+    ASSERT_GT(heard.pan, 0.5f);
+    for (const AudioVector& bad : NotFiniteVectors())
+    {
+        SCOPED_TRACE(testing::Message() << bad.x << " " << bad.y << " " << bad.z);
+        AudioVector moved = {1, 0, 0};
+        const AudioVector* cases[][3] = {
+            {&bad, nullptr, nullptr}, {nullptr, &bad, nullptr}, {nullptr, nullptr, &bad}, {&moved, &orientation, &bad}};
+        for (const auto& c : cases)
+        {
+            EXPECT_FALSE(device.SetChannel3DPosition(handle, c[0], c[1], c[2]));
+            EXPECT_EQ(device.LastError(), AUDIO_ERROR_PARAMETER);
+            ASSERT_TRUE(device.Apply3D());
+            EXPECT_TRUE(Same(stream->AppliedPlacement().position, position));
+            EXPECT_TRUE(Same(stream->AppliedPlacement().orientation, orientation));
+            EXPECT_TRUE(Same(stream->AppliedPlacement().velocity, velocity));
+            EXPECT_EQ(stream->Effect().gain, heard.gain);
+            EXPECT_EQ(stream->Effect().pan, heard.pan);
+        }
+    }
+}
+
+TEST_F(AudioDeviceTest, TheListenerIsNotPlacedAtNaNOrInfinity)
+{
+    AudioVector position = {1, 2, 3};
+    AudioVector velocity = {0, 0, 1};
+    AudioVector front = {1, 0, 0};
+    AudioVector top = {0, 1, 0};
+    ASSERT_TRUE(device.Set3DPosition(&position, &velocity, &front, &top));
+    ASSERT_TRUE(device.Apply3D());
+    for (const AudioVector& bad : NotFiniteVectors())
+    {
+        SCOPED_TRACE(testing::Message() << bad.x << " " << bad.y << " " << bad.z);
+        AudioVector other = {5, 5, 5};
+        const AudioVector* cases[][4] = {{&bad, nullptr, nullptr, nullptr},
+                                         {nullptr, &bad, nullptr, nullptr},
+                                         {nullptr, nullptr, &bad, &top},
+                                         {nullptr, nullptr, &front, &bad},
+                                         {&other, &other, &other, &bad}};
+        for (const auto& c : cases)
+        {
+            EXPECT_FALSE(device.Set3DPosition(c[0], c[1], c[2], c[3]));
+            EXPECT_EQ(device.LastError(), AUDIO_ERROR_PARAMETER);
+            ASSERT_TRUE(device.Apply3D());
+            const AudioListener& listener = device.Listener();
+            EXPECT_TRUE(Same(listener.position, position));
+            EXPECT_TRUE(Same(listener.velocity, velocity));
+            EXPECT_TRUE(Same(listener.front, front));
+            EXPECT_TRUE(Same(listener.top, top));
+        }
+    }
+}
+
+// An output that plays when the test pulls from it and fails when the test says so.
+class FakeOutput : public AudioOutput
+{
+public:
+    ~FakeOutput() override { ++destroyed; }
+    bool Start(AudioOutputSource& s, uint32_t) override
+    {
+        source = &s;
+        return true;
+    }
+    void Stop() override { source = nullptr; }
+    void Abandon() override { Stop(); }
+    const char* Description() const override { return "Fake output"; }
+    double BufferedSeconds() override { return 0.0; }
+
+    void Pull(uint32_t frames)
+    {
+        std::vector<int16_t> samples(static_cast<size_t>(frames) * 2);
+        source->Render(samples.data(), frames);
+    }
+    void Fail(const char* reason) { source->OutputFailed(reason); }
+
+    AudioOutputSource* source = nullptr;
+    static FakeOutput* made;
+    static int destroyed;
+};
+
+FakeOutput* FakeOutput::made = nullptr;
+int FakeOutput::destroyed = 0;
+
+AudioOutput* MakeFakeOutput()
+{
+    FakeOutput::made = new FakeOutput;
+    return FakeOutput::made;
+}
+
+class RecordingLog : public AudioLog
+{
+public:
+    void Warning(const char* text) override { warnings.push_back(text); }
+    std::vector<std::string> warnings;
+};
+
+// An output that fails while playing is closed, with one warning, and the sound goes on as
+// "No sound output" in step with the clock from the moment it failed, as at a start without
+// a device. (Before, a failing device raced the streams ahead or held them still.)
+TEST(AudioDeviceOutput, AFailedOutputGivesWayToTheSilentDevice)
+{
+    std::vector<uint8_t> music = ReadMedia(LONG.name);
+    ASSERT_FALSE(music.empty()) << "missing " << MediaPath(LONG.name);
+    ManualClock clock;
+    RecordingLog log;
+    FakeOutput::destroyed = 0;
+    AudioDevice device(clock, &MakeFakeOutput, &log);
+    ASSERT_TRUE(device.Init(AUDIO_DEFAULT_DEVICE, 44100, AUDIO_INIT_3D, nullptr));
+    ASSERT_EQ(device.Device(), 1);
+    EXPECT_STREQ(device.DeviceDescription(1), "Fake output");
+    FakeOutput* output = FakeOutput::made;
+    uint32_t handle = device.CreateStream(music.data(), 0, static_cast<uint32_t>(music.size()), 0);
+    ASSERT_NE(handle, 0u);
+    AudioStream* stream = device.FindStream(handle);
+    ASSERT_TRUE(device.PlayChannel(handle, false));
+    // The output sets the pace, not the clock.
+    output->Pull(4410);
+    clock.now += 5.0;
+    EXPECT_NEAR(stream->Position(), 0.1, 1.0 / 44100);
+
+    output->Fail("asked to");
+    EXPECT_EQ(device.Device(), 0);
+    EXPECT_STREQ(device.DeviceDescription(AUDIO_DEFAULT_DEVICE), "No sound output");
+    EXPECT_STREQ(device.DeviceDescription(1), "");
+    EXPECT_EQ(FakeOutput::destroyed, 1);
+    ASSERT_EQ(log.warnings.size(), 1u);
+    EXPECT_NE(log.warnings[0].find("Fake output"), std::string::npos) << log.warnings[0];
+    EXPECT_NE(log.warnings[0].find("asked to"), std::string::npos) << log.warnings[0];
+    EXPECT_NE(log.warnings[0].find("\"No sound output\""), std::string::npos) << log.warnings[0];
+
+    clock.now += 0.2;
+    EXPECT_EQ(device.ChannelActivity(handle), AUDIO_PLAYING);
+    EXPECT_NEAR(stream->Position(), 0.3, 1.0 / 44100);
+    EXPECT_EQ(log.warnings.size(), 1u);
+
+    // The next start tries the system's output again.
+    ASSERT_TRUE(device.Free());
+    ASSERT_TRUE(device.Init(AUDIO_DEFAULT_DEVICE, 44100, AUDIO_INIT_3D, nullptr));
+    EXPECT_EQ(device.Device(), 1);
+    ASSERT_TRUE(device.Free());
+    EXPECT_EQ(FakeOutput::destroyed, 2);
+    EXPECT_EQ(log.warnings.size(), 1u);
 }
 
 }

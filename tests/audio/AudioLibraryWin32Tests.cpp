@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -185,6 +186,56 @@ TEST_F(AudioLibraryTest, RunsAStreamFromMemory)
     noise.resize(noise.size() / 2);
     EXPECT_EQ(lib.StreamCreateFile(1, noise.data(), 0, static_cast<uint32_t>(noise.size()), 0), 0u);
     EXPECT_EQ(lib.ErrorGetCode(), AUDIO_ERROR_FORMAT);
+}
+
+DWORD WINAPI Unload(LPVOID module)
+{
+    FreeLibrary(static_cast<HMODULE>(module));
+    return 0;
+}
+
+// A host that unloads the library without BASS_Free while the sound device plays: the output's
+// thread was once waited for under the loader lock, where it can never end, and FreeLibrary
+// never returned. It needs a sound device: audio_dll_unload runs it with Wine's output
+// captured (capture/capture.sh) and QYX_AUDIO_EXPECT_DEVICE set.
+TEST_F(AudioLibraryTest, UnloadingWithoutFreeReturns)
+{
+    std::vector<uint8_t> noise = ReadMedia(NOISE.name);
+    std::vector<uint8_t> stereo = ReadMedia(STEREO.name);
+    ASSERT_FALSE(noise.empty() || stereo.empty()) << MediaPath(NOISE.name);
+    ASSERT_TRUE(lib.Init(AUDIO_DEFAULT_DEVICE, 44100, AUDIO_INIT_3D, nullptr, nullptr));
+    if (lib.GetDevice() != 1)
+    {
+        if (std::getenv("QYX_AUDIO_EXPECT_DEVICE"))
+            FAIL() << "no sound device: " << lib.GetDeviceDescription(AUDIO_DEFAULT_DEVICE);
+        GTEST_SKIP() << "no sound device (audio_dll_unload runs this with one)";
+    }
+    // The output's thread is feeding the device once a short sound has played out.
+    uint32_t shortSound = lib.StreamCreateFile(1, stereo.data(), 0, static_cast<uint32_t>(stereo.size()), 0);
+    ASSERT_NE(shortSound, 0u);
+    ASSERT_TRUE(lib.ChannelPlay(shortSound, 0));
+    ULONGLONG start = GetTickCount64();
+    while (lib.ChannelIsActive(shortSound) == AUDIO_PLAYING && GetTickCount64() - start < 60000)
+        Sleep(1);
+    ASSERT_EQ(lib.ChannelIsActive(shortSound), AUDIO_INACTIVE) << "the output's thread never played";
+    uint32_t stream = lib.StreamCreateFile(1, noise.data(), 0, static_cast<uint32_t>(noise.size()), AUDIO_CHANNEL_LOOP);
+    ASSERT_NE(stream, 0u);
+    ASSERT_TRUE(lib.ChannelPlay(stream, 0));
+
+    HMODULE unloading = module;
+    module = nullptr;
+    lib = Library();
+    HANDLE thread = CreateThread(nullptr, 0, &Unload, unloading, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    if (WaitForSingleObject(thread, 60000) != WAIT_OBJECT_0)
+    {
+        // The loader lock is held for good: even the process's exit would wait for it.
+        std::printf("FreeLibrary without BASS_Free did not return within a minute\n");
+        std::fflush(stdout);
+        TerminateProcess(GetCurrentProcess(), 1);
+    }
+    CloseHandle(thread);
+    EXPECT_EQ(GetModuleHandleA(fileName), nullptr) << "the library is still loaded";
 }
 
 TEST_F(AudioLibraryTest, TracesToTheFileTheVariableNames)

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -58,6 +59,16 @@ protected:
         std::vector<int16_t> samples(static_cast<size_t>(frames) * 2);
         device.Render(samples.data(), frames);
         return samples;
+    }
+
+    // Output frames at the start of a play that do not hold the sound as it is: the ramp in.
+    static uint32_t Skip(uint32_t rate) { return AudioStream::RampFrames(rate); }
+
+    // The gain of the ramp at output frame i of a start.
+    static double RampIn(uint32_t i, uint32_t rate)
+    {
+        uint32_t frames = AudioStream::RampFrames(rate);
+        return i + 1 >= frames ? 1.0 : static_cast<double>(i + 1) / frames;
     }
 
     // Root mean square of one side (0 left, 1 right).
@@ -166,6 +177,9 @@ TEST_F(AudioMixerTest, VolumeZeroMutesAndTheStreamVolumeScales)
     for (const Case& c : {Case{0, 100, 0.0}, Case{100, 0, 0.0}, Case{100, 50, 0.5}, Case{50, 50, 0.25},
                           Case{20, 100, 0.2}})
     {
+        // Each case starts from silence, as the first did: the pass before fades out first.
+        device.StopChannel(handle);
+        Render(Skip(RATE));
         device.SetChannelAttributes(handle, AUDIO_KEEP, c.volume, AUDIO_KEEP_PAN);
         device.SetConfig(AUDIO_CONFIG_STREAM_VOLUME, c.streamVolume);
         device.PlayChannel(handle, true);
@@ -180,7 +194,8 @@ TEST_F(AudioMixerTest, VolumeZeroMutesAndTheStreamVolumeScales)
 }
 
 // Played at the output rate with nothing in its way, a file comes out as the decoder gives it,
-// pass after pass: the loop seam is the file's end meeting its start.
+// pass after pass, after the ramp in at its start: the loop seam is the file's end meeting its
+// start.
 TEST_F(AudioMixerTest, ALoopRepeatsTheFileExactly)
 {
     for (const MediaFile* file : {&LOOP, &STEREO, &LONG})
@@ -198,7 +213,8 @@ TEST_F(AudioMixerTest, ALoopRepeatsTheFileExactly)
             size_t source = (i % file->sampleCount) * file->channels;
             for (int side = 0; side < 2; ++side)
             {
-                int expected = reference[source + (file->channels > 1 ? side : 0)];
+                int expected = static_cast<int>(
+                    std::lrint(reference[source + (file->channels > 1 ? side : 0)] * RampIn(i, RATE)));
                 int difference = std::abs(samples[2 * i + side] - expected);
                 if (difference > worst)
                 {
@@ -231,6 +247,8 @@ TEST_F(AudioMixerTest, ALoopingStreamWrapsWithoutAClick)
     EXPECT_LE(seam, largest + 2);
 
     // Resampled too: the file played at twice its rate wraps as smoothly.
+    device.StopChannel(handle);
+    Render(Skip(RATE));
     device.SetChannelAttributes(handle, 2 * RATE, AUDIO_KEEP, AUDIO_KEEP_PAN);
     device.PlayChannel(handle, true);
     samples = Render(RATE);
@@ -240,13 +258,16 @@ TEST_F(AudioMixerTest, ALoopingStreamWrapsWithoutAClick)
     EXPECT_LE(twice, 2 * largest + 4);
 }
 
-TEST_F(AudioMixerTest, StopEndsTheSoundAtOnce)
+// Stopped, a channel is inactive at once and silent after its few milliseconds of fade.
+TEST_F(AudioMixerTest, StopEndsTheSoundWithinItsFade)
 {
     uint32_t handle = Create(LOOP, AUDIO_CHANNEL_LOOP);
     device.PlayChannel(handle, true);
     EXPECT_GT(Rms(Render(1000), 0), 100.0);
     device.StopChannel(handle);
     EXPECT_EQ(device.ChannelActivity(handle), AUDIO_INACTIVE);
+    std::vector<int16_t> fade = Render(Skip(RATE));
+    EXPECT_GT(Rms(fade, 0), 100.0);
     for (int16_t sample : Render(1000))
         ASSERT_EQ(sample, 0);
     // A freed stream is silent as well.
@@ -357,6 +378,42 @@ TEST_F(AudioMixerTest, AStreamThatBreaksWhilePlayingStops)
     EXPECT_EQ(device.ChannelActivity(handle), AUDIO_INACTIVE);
 }
 
+// A later link of a chained file at another rate would play at the wrong pace: the sound ends
+// where that link starts, cleanly, and a loop goes round the links before it.
+TEST_F(AudioMixerTest, ALaterLinkAtAnotherRateEndsTheSound)
+{
+    std::vector<uint8_t> chained = ReadMedia(LOOP.name);
+    std::vector<uint8_t> slower = ReadMedia(MONO.name);
+    std::vector<int16_t> reference = ReadReference(LOOP.name);
+    ASSERT_FALSE(chained.empty() || slower.empty()) << "missing " << MediaPath(LOOP.name);
+    ASSERT_EQ(reference.size(), LOOP.sampleCount) << "missing the .raw beside " << MediaPath(LOOP.name);
+    ASSERT_NE(LOOP.sampleRate, MONO.sampleRate);
+    ASSERT_EQ(LOOP.channels, MONO.channels);
+    chained.insert(chained.end(), slower.begin(), slower.end());
+    uint32_t handle = device.CreateStream(chained.data(), 0, static_cast<uint32_t>(chained.size()), 0);
+    ASSERT_NE(handle, 0u) << device.LastError();
+    auto matches = [&](const std::vector<int16_t>& samples, uint32_t from, uint32_t to) {
+        int worst = 0;
+        for (uint32_t i = from; i < to; ++i)
+            worst = std::max(worst, std::abs(samples[2 * i] - reference[i % LOOP.sampleCount]));
+        return worst;
+    };
+
+    ASSERT_TRUE(device.PlayChannel(handle, true));
+    std::vector<int16_t> samples = Render(RATE + RATE / 2);
+    EXPECT_EQ(device.ChannelActivity(handle), AUDIO_INACTIVE);
+    EXPECT_FALSE(device.FindStream(handle)->IsBroken());
+    EXPECT_LE(matches(samples, Skip(RATE), RATE), 1);
+    for (size_t i = 2 * RATE; i < samples.size(); ++i)
+        ASSERT_EQ(samples[i], 0) << i;
+
+    device.SetChannelFlags(handle, AUDIO_CHANNEL_LOOP);
+    EXPECT_TRUE(device.PlayChannel(handle, true));
+    samples = Render(RATE * 5 / 2);
+    EXPECT_EQ(device.ChannelActivity(handle), AUDIO_PLAYING);
+    EXPECT_LE(matches(samples, Skip(RATE), RATE * 5 / 2), 1);
+}
+
 // A new volume (or a moving channel) glides over one buffer instead of stepping: no click.
 TEST_F(AudioMixerTest, AGainChangeGlidesOverOneBuffer)
 {
@@ -376,4 +433,200 @@ TEST_F(AudioMixerTest, AGainChangeGlidesOverOneBuffer)
         EXPECT_LT(std::abs(fade[i]), 300) << i;
     for (int16_t sample : Render(buffer))
         ASSERT_EQ(sample, 0);
+}
+
+// The largest step the library takes: 200000 Hz at a Doppler pitch of 4 on an 8000 Hz
+// output, 100 frames of a streamed file to each frame of the output (the window of a
+// streamed sound once cut past its end at 3 frames and more). At a whole step the output is
+// every hundredth frame of the file.
+TEST_F(AudioMixerTest, TheLargestStepPlaysAStreamedFile)
+{
+    const uint32_t rate = 8000;
+    ASSERT_TRUE(device.Free());
+    ASSERT_TRUE(device.Init(AUDIO_DEFAULT_DEVICE, rate, AUDIO_INIT_3D, nullptr));
+    std::vector<int16_t> reference = ReadReference(LONG.name);
+    ASSERT_EQ(reference.size(), LONG.sampleCount * 2) << "missing the .raw beside " << MediaPath(LONG.name);
+    uint32_t handle = Create(LONG, AUDIO_STREAM_3D);
+    // Coming at the listener faster than sound: the pitch is held at its largest.
+    AudioVector ahead = {0, 0, 0.5f};
+    AudioVector coming = {0, 0, -1000};
+    device.SetChannel3DPosition(handle, &ahead, nullptr, &coming);
+    device.Apply3D();
+    ASSERT_EQ(device.FindStream(handle)->Effect().pitch, 4.0f);
+    ASSERT_EQ(device.FindStream(handle)->Effect().gain, 1.0f);
+    device.SetChannelAttributes(handle, 200000, AUDIO_KEEP, AUDIO_KEEP_PAN);
+    device.PlayChannel(handle, true);
+    const uint32_t step = 100;
+    const uint32_t played = static_cast<uint32_t>((LONG.sampleCount + step - 1) / step);
+    std::vector<int16_t> samples = Render(played + 100);
+    EXPECT_EQ(device.ChannelActivity(handle), AUDIO_INACTIVE);
+    int worst = 0;
+    size_t at = 0;
+    for (uint32_t i = Skip(rate); i < played; ++i)
+    {
+        for (int side = 0; side < 2; ++side)
+        {
+            int difference = std::abs(samples[2 * i + side] - reference[2 * (static_cast<size_t>(i) * step) + side]);
+            if (difference > worst)
+            {
+                worst = difference;
+                at = i;
+            }
+        }
+    }
+    EXPECT_LE(worst, 1) << "at output frame " << at;
+    for (size_t i = 2 * played; i < samples.size(); ++i)
+        ASSERT_EQ(samples[i], 0) << i;
+}
+
+// A loop resampled at a ratio that is not a whole number: every output frame is the straight
+// line between the two frames of the looped sound around its place, the last frame's
+// neighbour being the first, and the place carries its fraction into the next pass. Cached
+// and streamed.
+TEST_F(AudioMixerTest, AResampledLoopSeamFollowsTheLoopedSound)
+{
+    const struct
+    {
+        const MediaFile* file;
+        uint32_t rate;
+        int32_t frequency; // 13/4 and 43/8 of the output rate: a frame lands between the end and the start
+        uint32_t frames;
+    } cases[] = {{&LOOP, 44100, 143325, 16000}, {&LONG, 8000, 43000, 172000}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.file->name);
+        ASSERT_TRUE(device.Free());
+        ASSERT_TRUE(device.Init(AUDIO_DEFAULT_DEVICE, c.rate, AUDIO_INIT_3D, nullptr));
+        std::vector<int16_t> reference = ReadReference(c.file->name);
+        const uint64_t length = c.file->sampleCount;
+        ASSERT_EQ(reference.size(), length * c.file->channels) << "missing the .raw beside " << MediaPath(c.file->name);
+        uint32_t handle = Create(*c.file, AUDIO_CHANNEL_LOOP);
+        device.SetChannelAttributes(handle, c.frequency, AUDIO_KEEP, AUDIO_KEEP_PAN);
+        device.PlayChannel(handle, true);
+        std::vector<int16_t> samples = Render(c.frames);
+        const double step = static_cast<double>(c.frequency) / c.rate;
+        ASSERT_GT(c.frames * step, static_cast<double>(length)) << "the render reaches the seam";
+        const uint32_t channels = c.file->channels;
+        auto sample = [&](uint64_t frame, int side) {
+            return static_cast<double>(reference[(frame % length) * channels + (channels > 1 ? side : 0)]);
+        };
+        double worst = 0.0;
+        uint32_t at = 0;
+        bool betweenEndAndStart = false;
+        for (uint32_t i = Skip(c.rate); i < c.frames; ++i)
+        {
+            double place = std::fmod(i * step, static_cast<double>(length));
+            uint64_t frame = static_cast<uint64_t>(place);
+            double t = place - static_cast<double>(frame);
+            betweenEndAndStart = betweenEndAndStart || (frame == length - 1 && t > 0.0);
+            for (int side = 0; side < 2; ++side)
+            {
+                double expected = sample(frame, side) + (sample(frame + 1, side) - sample(frame, side)) * t;
+                double difference = std::fabs(samples[2 * i + side] - expected);
+                if (difference > worst)
+                {
+                    worst = difference;
+                    at = i;
+                }
+            }
+        }
+        EXPECT_TRUE(betweenEndAndStart);
+        EXPECT_LE(worst, 2.0) << "at output frame " << at;
+        device.FreeStream(handle);
+    }
+}
+
+// Eight copies of the loop tone at full volume sum to four times full scale: the mix is
+// clipped once, each sample to the end of its own sign.
+TEST_F(AudioMixerTest, AMixPastFullScaleClipsToItsOwnSign)
+{
+    std::vector<int16_t> reference = ReadReference(LOOP.name);
+    ASSERT_EQ(reference.size(), LOOP.sampleCount) << "missing the .raw beside " << MediaPath(LOOP.name);
+    const int copies = 8;
+    for (int i = 0; i < copies; ++i)
+        device.PlayChannel(Create(LOOP, AUDIO_CHANNEL_LOOP), true);
+    const uint32_t frames = RATE / 2;
+    std::vector<int16_t> samples = Render(frames);
+    int clipped = 0;
+    int worst = 0;
+    for (uint32_t i = Skip(RATE); i < frames; ++i)
+    {
+        int sum = copies * reference[i];
+        int expected = sum > 32767 ? 32767 : (sum < -32768 ? -32768 : sum);
+        for (int side = 0; side < 2; ++side)
+            worst = std::max(worst, std::abs(samples[2 * i + side] - expected));
+        clipped += expected != sum;
+    }
+    EXPECT_GT(clipped, static_cast<int>(frames) / 4);
+    EXPECT_LE(worst, copies / 2 + 1);
+}
+
+// Starts, stops, restarts, pauses (a stop) and resumes once cut the sound at once (a jump from
+// 13861 to -92 was heard): each ramps over a few milliseconds, so that no step between two
+// samples around it is larger than the tone's own plus one step of the ramp at full scale. The
+// tone starts at its peak, and every event is tried at phases all round its period.
+TEST_F(AudioMixerTest, StartsStopsRestartsPausesAndResumesMakeNoClick)
+{
+    uint32_t handle = Create(PEAK, AUDIO_CHANNEL_LOOP);
+    auto largestStep = [](const std::vector<int16_t>& samples) {
+        int largest = 0;
+        for (size_t i = 2; i < samples.size(); ++i)
+            largest = std::max(largest, std::abs(samples[i] - samples[i - 2]));
+        return largest;
+    };
+    const uint32_t ramp = Skip(RATE);
+    device.PlayChannel(handle, true);
+    Render(RATE / 10);
+    const int steady = largestStep(Render(RATE / 10));
+    ASSERT_GT(steady, 500); // the tone is there
+    const int allowed = steady + 32768 / static_cast<int>(ramp) + 2;
+
+    uint32_t phase = 0;
+    auto play = [&](bool restart) { ASSERT_TRUE(device.PlayChannel(handle, restart)); };
+    auto stop = [&] { ASSERT_TRUE(device.StopChannel(handle)); };
+    auto playing = [&] {
+        play(true);
+        Render(1000 + phase);
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void()> before;
+        std::function<void()> event;
+    } events[] = {
+        {"start", [] {}, [&] { play(true); }},
+        {"stop", playing, stop},
+        {"restart", playing, [&] { play(true); }},
+        {"resume",
+         [&] {
+             playing();
+             stop();
+             Render(ramp + 300);
+         },
+         [&] { play(false); }},
+    };
+    for (const auto& e : events)
+    {
+        int worst = 0;
+        uint32_t worstPhase = 0;
+        for (phase = 0; phase < 100; phase += 7)
+        {
+            // From silence, stopped where the last round left the sound.
+            stop();
+            Render(ramp);
+            e.before();
+            std::vector<int16_t> before = Render(1);
+            e.event();
+            std::vector<int16_t> around = Render(3 * ramp);
+            around.insert(around.begin(), before.begin(), before.end());
+            int step = largestStep(around);
+            if (step > worst)
+            {
+                worst = step;
+                worstPhase = phase;
+            }
+        }
+        EXPECT_LE(worst, allowed) << e.name << " at phase " << worstPhase << "; the tone's own largest step "
+                                  << steady;
+    }
 }

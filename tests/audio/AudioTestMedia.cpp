@@ -21,6 +21,7 @@ const MediaFile STEREO = {"stereo.ogg", 2, 44100, 11025};
 const MediaFile NOISE = {"noise.ogg", 1, 8000, 48000};
 const MediaFile STEREO22 = {"stereo22.ogg", 2, 22050, 44100};
 const MediaFile LOOP = {"loop.ogg", 1, 44100, 44100};
+const MediaFile PEAK = {"peak.ogg", 1, 44100, 44100};
 const MediaFile LONG = {"long.ogg", 2, 44100, 882000};
 
 std::string NativePath(const std::string& path)

@@ -24,6 +24,7 @@ extern const MediaFile STEREO; // sox, 0.25 s at 44100 Hz
 extern const MediaFile NOISE;  // oggenc, 6 s of noise at 8000 Hz, many pages
 extern const MediaFile STEREO22; // oggenc, 2 s of stereo at 22050 Hz
 extern const MediaFile LOOP;     // oggenc, 1 s of mono 44100 Hz: 441 whole periods of 441 Hz
+extern const MediaFile PEAK;     // oggenc, the same tone from its peak
 extern const MediaFile LONG;     // oggenc, 20 s of stereo 44100 Hz, too long to be kept decoded
 
 // A path as this system's file functions take it (Z:\... under Wine).

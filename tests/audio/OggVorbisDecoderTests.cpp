@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include "audio/OggVorbisDecoder.h"
@@ -131,4 +132,40 @@ TEST(OggVorbisDecoderTest, CutOrDamagedFilesEndWithoutReadingPastTheBlock)
         if (decoder.Open(damaged.data(), damaged.size()))
             DecodeAll(decoder);
     }
+}
+
+// 16 bits from a float is clamped before it is rounded: a sum past full scale keeps its sign
+// however far past it is (a 32-bit long overflowed at 65536 and came out as -32768), and a
+// sample that is not a number is silence.
+TEST(OggVorbisDecoderToInt16, ClampsBeforeRounding)
+{
+    const struct
+    {
+        float sample;
+        int16_t expected;
+    } cases[] = {
+        {0.0f, 0},
+        {0.5f, 16384},
+        {-0.5f, -16384},
+        {1.0f / 65536, 0}, // half a step rounds to even
+        {3.0f / 65536, 2},
+        {32766.6f / 32768, 32767},
+        {1.0f, 32767},
+        {-1.0f, -32768},
+        {-32768.6f / 32768, -32768},
+        {2.0f, 32767},
+        {-2.0f, -32768},
+        {65535.0f, 32767},
+        {65536.0f, 32767},
+        {-65536.0f, -32768},
+        {1e30f, 32767},
+        {-1e30f, -32768},
+        {std::numeric_limits<float>::max(), 32767},
+        {std::numeric_limits<float>::infinity(), 32767},
+        {-std::numeric_limits<float>::infinity(), -32768},
+        {std::numeric_limits<float>::quiet_NaN(), 0},
+        {-std::numeric_limits<float>::quiet_NaN(), 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OggVorbisDecoder::ToInt16(c.sample), c.expected) << c.sample;
 }

@@ -22,10 +22,14 @@ oggenc -Q stereo22.wav -o stereo22.ogg
 # A loop: exactly 441 periods of 441 Hz in 1 s of mono 44100 Hz, so its end meets its start.
 sox -n -b 16 -r 44100 -c 1 loop.wav synth 1 sine 441 vol 0.5
 oggenc -Q -q 6 loop.wav -o loop.ogg
+# A tone that starts at its peak: 441 periods of 441 Hz in 1 s of mono 44100 Hz, a quarter
+# period in (synthesised at the file's rate: the null input is 44100 Hz as well).
+sox -r 44100 -c 1 -n -b 16 peak.wav synth 1.01 sine 441 vol 0.5 trim 25s 44100s
+oggenc -Q -q 6 peak.wav -o peak.ogg
 # 20 s of stereo 44100 Hz: a long file of many pages, streamed rather than kept decoded.
 sox -R -n -b 16 -r 44100 -c 2 long.wav synth 20 pinknoise sine 220 vol 0.4
 oggenc -Q long.wav -o long.ogg
-rm -f mono.wav noise.wav stereo22.wav loop.wav long.wav
-for f in mono stereo noise stereo22 loop long; do
+rm -f mono.wav noise.wav stereo22.wav loop.wav peak.wav long.wav
+for f in mono stereo noise stereo22 loop peak long; do
   oggdec -Q -R -o "$f.raw" "$f.ogg"
 done

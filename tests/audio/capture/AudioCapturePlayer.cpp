@@ -7,9 +7,10 @@
 //       and stops the engine. Exit code 3 when no sound device opened.
 //   audio_capture_player check CAPTURE.raw EXPECTED.raw GAIN
 //       CAPTURE: 16-bit stereo at 44100 Hz; EXPECTED: the decoder's reference PCM of the file
-//       (oggdec -R), the same layout. The expected samples times GAIN must appear in the
-//       capture in order, each within one step of 16 bits, with silence around them (and
-//       only short gaps of silence between them, where a busy machine starved the device).
+//       (oggdec -R), the same layout. The expected samples times GAIN, coming in over the
+//       library's ramp at their start, must appear in the capture in order, each within one
+//       step of 16 bits, with silence around them (and only short gaps of silence between
+//       them, where a busy machine starved the device).
 //   audio_capture_player hear CAPTURE.raw silence|sound|tone HZ
 //       What a capture holds: nothing but zeros; something louder than a whisper; or one
 //       tone, HZ within 3 %, and nothing else (its zero crossings over the sound).
@@ -25,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/AudioStream.h"
 #include "core/EngineFunctions.h"
 #include "core/SoundManager.h"
 
@@ -103,9 +105,15 @@ int Check(const char* capturePath, const char* expectedPath, double gain)
         std::printf("no reference in %s\n", expectedPath);
         return 1;
     }
+    // The sound comes in over the library's ramp at its start.
+    const size_t ramp = QyxAudio::AudioStream::RampFrames(44100);
     std::vector<int> expected(reference.size());
     for (size_t i = 0; i < reference.size(); ++i)
-        expected[i] = static_cast<int>(std::lrint(reference[i] * gain));
+    {
+        size_t frame = i / 2;
+        double in = frame + 1 >= ramp ? 1.0 : static_cast<double>(frame + 1) / ramp;
+        expected[i] = static_cast<int>(std::lrint(reference[i] * gain * in));
+    }
     std::printf("capture %zu frames, expected %zu frames\n", capture.size() / 2, expected.size() / 2);
     if (capture.size() < expected.size())
         return 1;
