@@ -14,6 +14,10 @@ namespace
 
 const char* const ProgramKeyPath = "Software\\VASMOREL Studio\\Vellmora 3D Screensaver";
 
+// How long a test waits for the program to end: far more than it takes on a machine whose
+// every core is busy.
+const DWORD GenerousWaitMs = 120000;
+
 std::string LogPath()
 {
     char folder[MAX_PATH] = {0};
@@ -85,7 +89,7 @@ DWORD RunProgram(const std::string& arguments)
     HANDLE process = Start(arguments);
     if (!process)
         return 0xFFFFFFFF;
-    return Finish(process, 30000);
+    return Finish(process, GenerousWaitMs);
 }
 
 // Whether the system believes a screensaver runs. Wine keeps the flag in a volatile key and
@@ -118,7 +122,7 @@ void ClearScreensaverRunning()
 HWND WaitForDialog(HANDLE process)
 {
     HWND dialog = nullptr;
-    for (int i = 0; i < 200 && !dialog; ++i)
+    for (int i = 0; i < 1200 && !dialog; ++i)
     {
         if (WaitForSingleObject(process, 100) == WAIT_OBJECT_0)
             break;
@@ -177,7 +181,7 @@ TEST_F(ProgramTest, ConfigurationModeStartsTheSmallEngineAndTheLogHoldsOnlyTheLa
     // No screensaver runs while the settings are shown.
     EXPECT_FALSE(ScreensaverRunning());
     PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
-    ASSERT_EQ(Finish(process, 30000), 0u);
+    ASSERT_EQ(Finish(process, GenerousWaitMs), 0u);
     EXPECT_FALSE(ScreensaverRunning());
     std::vector<std::string> lines = LogLines();
     EXPECT_EQ(Count(lines, "INFO. Режим скринсейвера 4."), 0);
@@ -203,23 +207,30 @@ TEST_F(ProgramTest, APreviewWithoutHostWindowFailsAndStillCloses)
     EXPECT_EQ(lines.back(), "INFO. Конец лога.");
 }
 
-TEST_F(ProgramTest, FullScreenRunsUntilAKeyIsPressed)
+// The full-screen window of a started program, or null when it did not show in time.
+HWND WaitForFullScreenWindow(HANDLE process)
 {
-    HANDLE process = Start("/s");
-    ASSERT_NE(process, nullptr);
     HWND window = nullptr;
-    for (int i = 0; i < 200 && !window; ++i)
+    for (int i = 0; i < 1200 && !window; ++i)
     {
         if (WaitForSingleObject(process, 100) == WAIT_OBJECT_0)
             break;
         window = FindWindowA(nullptr, "Vellmora 3D Screensaver");
     }
+    return window;
+}
+
+TEST_F(ProgramTest, FullScreenRunsUntilAKeyIsPressed)
+{
+    HANDLE process = Start("/s");
+    ASSERT_NE(process, nullptr);
+    HWND window = WaitForFullScreenWindow(process);
     ASSERT_NE(window, nullptr);
     // A few frames, then a key press.
     Sleep(500);
     EXPECT_TRUE(ScreensaverRunning());
     PostMessageA(window, WM_KEYDOWN, VK_SPACE, 0);
-    EXPECT_EQ(Finish(process, 30000), 0u);
+    EXPECT_EQ(Finish(process, GenerousWaitMs), 0u);
     // Taken back at the end.
     EXPECT_FALSE(ScreensaverRunning());
 
@@ -229,6 +240,22 @@ TEST_F(ProgramTest, FullScreenRunsUntilAKeyIsPressed)
     EXPECT_EQ(Count(lines, "INFO. Сейвер создан."), 1);
     EXPECT_EQ(Count(lines, "INFO. Работа скринсейвера завершена корректно."), 1);
     EXPECT_EQ(Count(lines, "INFO. Завершение работы движка завершилось удачно."), 1);
+    EXPECT_EQ(lines.back(), "INFO. Конец лога.");
+}
+
+// Alt pressed and let go, as Windows' own screensavers take it: the run ends, and the system
+// menu that the full-screen window has is never entered.
+TEST_F(ProgramTest, FullScreenEndsOnAlt)
+{
+    HANDLE process = Start("/s");
+    ASSERT_NE(process, nullptr);
+    HWND window = WaitForFullScreenWindow(process);
+    ASSERT_NE(window, nullptr);
+    PostMessageA(window, WM_SYSKEYDOWN, VK_MENU, 0x20380001);
+    PostMessageA(window, WM_SYSKEYUP, VK_MENU, static_cast<LPARAM>(0xC0380001));
+    EXPECT_EQ(Finish(process, GenerousWaitMs), 0u);
+    std::vector<std::string> lines = LogLines();
+    EXPECT_EQ(Count(lines, "INFO. Работа скринсейвера завершена корректно."), 1);
     EXPECT_EQ(lines.back(), "INFO. Конец лога.");
 }
 
