@@ -7,6 +7,7 @@
 #include "core/FileMessageOutput.h"
 #include "core/Log.h"
 #include "core/Pointer.h"
+#include "render/d3d9/Direct3DX9Library.h"
 #include "saver/SceneScreensaver.h"
 #include "saver/ScreensaverCommandLine.h"
 #include "saver/ScreensaverEntry.h"
@@ -52,6 +53,16 @@ bool IsFullScreenRun()
     return mode == MODE_FULL_SCREEN || mode == MODE_FULL_SCREEN_TEST;
 }
 
+// A full-screen run that found no DirectX 9 runtime has logged why; the user is told too, once
+// the screen is the desktop's again.
+void TellAboutMissingDirectX()
+{
+    const std::string text = std::string("Vellmora 3D Screensaver needs the DirectX 9 runtime (") + DIRECT3DX9_LIBRARY_NAME +
+                             "), which is not installed on this computer.\r\n"
+                             "Install the DirectX End-User Runtime from Microsoft to show the screensaver.";
+    MessageBoxA(nullptr, text.c_str(), "Vellmora 3D Screensaver", MB_OK | MB_ICONSTOP);
+}
+
 // The path in the program's 8-bit text, for the log's own lines.
 std::string ToAnsiText(const std::wstring& text)
 {
@@ -90,7 +101,8 @@ FileMessageOutput* OpenLogFile()
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
-    ScreensaverRunningFlag runningFlag(IsFullScreenRun());
+    const bool fullScreen = IsFullScreenRun();
+    ScreensaverRunningFlag runningFlag(fullScreen);
 
     FileMessageOutput* logFile = nullptr;
     try
@@ -103,6 +115,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         RunSaverPhases(*application);
         ShowCursor(TRUE);
         application = nullptr;
+        if (fullScreen && !LoadDirect3DX9Library())
+            TellAboutMissingDirectX();
         LogInfo("Конец лога.");
         return 0;
     }
