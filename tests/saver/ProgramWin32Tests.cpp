@@ -20,18 +20,24 @@ const char* const ProgramKeyPath = "Software\\VASMOREL Studio\\Vellmora 3D Scree
 // every core is busy.
 const DWORD GenerousWaitMs = 120000;
 
-std::string LogPath()
+// The log of a run; a second run at the same time writes the second one, and so on.
+std::string LogPath(const char* name = "QyxLog.txt")
 {
     char folder[MAX_PATH] = {0};
     if (SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, folder) != S_OK)
         return std::string();
-    return std::string(folder) + "\\VASMOREL Studio\\QyxLog.txt";
+    return std::string(folder) + "\\VASMOREL Studio\\" + name;
 }
 
-std::vector<std::string> LogLines()
+std::string LogText(const std::string& path)
 {
-    std::ifstream in(LogPath(), std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> LogLines(const std::string& path = LogPath())
+{
+    const std::string text = LogText(path);
     std::vector<std::string> lines;
     size_t start = 0;
     while (start < text.size())
@@ -246,6 +252,36 @@ TEST_F(ProgramTest, ConfigurationModeStartsTheSmallEngineAndTheLogHoldsOnlyTheLa
     EXPECT_EQ(Count(lines, "INFO. Завершение работы движка завершилось удачно."), 1);
     EXPECT_EQ(Count(lines, "INFO. Скринсейвер завершил работу."), 1);
     EXPECT_EQ(lines.back(), "INFO. Конец лога.");
+}
+
+// A start while the settings are shown (their run holds its log) must not cut that log short:
+// it writes the second one.
+TEST_F(ProgramTest, TwoRunsAtOnceWriteALogEach)
+{
+    const std::string second = LogPath("QyxLog2.txt");
+    DeleteFileA(second.c_str());
+    HANDLE settings = Start("");
+    ASSERT_NE(settings, nullptr);
+    HWND dialog = WaitForDialog(settings);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(RunProgram("/a"), 0u);
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_EQ(Finish(settings, GenerousWaitMs), 0u);
+
+    const std::vector<std::string> first = LogLines();
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first[0], "INFO. Объект вывода сообщений зарегестрирован. [" + LogPath() + "]");
+    EXPECT_EQ(Count(first, "INFO. Режим скринсейвера 3."), 1);
+    EXPECT_EQ(Count(first, "INFO. Режим скринсейвера 4."), 0);
+    EXPECT_EQ(first.back(), "INFO. Конец лога.");
+    EXPECT_EQ(LogText(LogPath()).find('\0'), std::string::npos);
+
+    const std::vector<std::string> other = LogLines(second);
+    ASSERT_FALSE(other.empty());
+    EXPECT_EQ(other[0], "INFO. Объект вывода сообщений зарегестрирован. [" + second + "]");
+    EXPECT_EQ(Count(other, "INFO. Режим скринсейвера 4."), 1);
+    EXPECT_EQ(other.back(), "INFO. Конец лога.");
+    DeleteFileA(second.c_str());
 }
 
 TEST_F(ProgramTest, APreviewWithoutHostWindowFailsAndStillCloses)
