@@ -407,6 +407,16 @@ protected:
         return std::string(version) + "\n\"" + paths.manager + "\" " + arguments + "\n";
     }
 
+    // This install's manager 1 started and held running, its start record taken away so that
+    // the next start writes a new one.
+    void StartInstalledManager(TestProcess& manager)
+    {
+        InstallManager(1);
+        ASSERT_TRUE(manager.Start(paths.manager));
+        ASSERT_TRUE(WaitForFile(started));
+        ASSERT_TRUE(DeleteFileW(ToWide(started).c_str()));
+    }
+
     // A copy of manager 1 elsewhere, held running: a process that is not this install's manager.
     void StartOtherProgram(TestProcess& process)
     {
@@ -643,12 +653,8 @@ TEST_F(LauncherWin32Test, MissingRegistryValueFailsWithTheMessage)
 
 TEST_F(LauncherWin32Test, RestartEndsTheManagerInstallsTheUpdateAndStartsWithConfigure)
 {
-    // The running manager: this install's own, held running.
-    InstallManager(1);
     TestProcess manager;
-    ASSERT_TRUE(manager.Start(paths.manager));
-    ASSERT_TRUE(WaitForFile(started));
-    ASSERT_TRUE(DeleteFileW(ToWide(started).c_str()));
+    ASSERT_NO_FATAL_FAILURE(StartInstalledManager(manager));
 
     PutUpdate(2);
     WriteSettings("1");
@@ -785,11 +791,8 @@ TEST_F(LauncherWideFolderTest, ConfigureInstallsTheReadyUpdate)
 
 TEST_F(LauncherWideFolderTest, RestartEndsTheManager)
 {
-    InstallManager(1);
     TestProcess manager;
-    ASSERT_TRUE(manager.Start(paths.manager));
-    ASSERT_TRUE(WaitForFile(started));
-    ASSERT_TRUE(DeleteFileW(ToWide(started).c_str()));
+    ASSERT_NO_FATAL_FAILURE(StartInstalledManager(manager));
     EXPECT_EQ(0, Run("/r " + std::to_string(manager.Id())));
     EXPECT_EQ(1, manager.Wait(0));
     ASSERT_TRUE(WaitForFile(started));

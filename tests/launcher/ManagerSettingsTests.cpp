@@ -188,6 +188,16 @@ TEST(ManagerSettings, AFileDeeperThanItLooksIsRefused)
     EXPECT_FALSE(settings.Parse(stall));
 }
 
+// A ready file at a limit loads; one step beyond it is refused.
+void ExpectReadUpToTheLimitOnly(const std::string& atTheLimit, const std::string& beyond)
+{
+    Kestrin::ManagerSettings settings;
+    EXPECT_TRUE(settings.Parse(atTheLimit));
+    EXPECT_TRUE(settings.IsUpdateReady());
+    EXPECT_FALSE(settings.Parse(beyond));
+    EXPECT_FALSE(settings.IsUpdateReady());
+}
+
 // Settings with n attributes on its one element, and the ready flag.
 std::string WithAttributes(int32_t n)
 {
@@ -207,12 +217,9 @@ TEST(ManagerSettings, TooManyAttributesOnOneElementAreRefusedBeforeParsing)
     ASSERT_FALSE(document.Error());
     ASSERT_EQ(limit, QyxTest::MeasureDocument(document).attributes);
     EXPECT_EQ(limit, Kestrin::ManagerSettings::MeasureAttributes(WithAttributes(limit)));
-    Kestrin::ManagerSettings settings;
-    EXPECT_TRUE(settings.Parse(WithAttributes(limit)));
-    EXPECT_TRUE(settings.IsUpdateReady());
-    EXPECT_FALSE(settings.Parse(WithAttributes(limit + 1)));
-    EXPECT_FALSE(settings.IsUpdateReady());
+    ExpectReadUpToTheLimitOnly(WithAttributes(limit), WithAttributes(limit + 1));
 
+    Kestrin::ManagerSettings settings;
     std::string many = "<Settings";
     for (int32_t i = 0; many.size() + 20 < Kestrin::ManagerSettings::MAXIMUM_SIZE; ++i)
         many += " a" + std::to_string(i) + "=''";
@@ -223,11 +230,8 @@ TEST(ManagerSettings, TooDeepOrTooLargeIsRefusedBeforeParsing)
 {
     const int32_t limit = Kestrin::ManagerSettings::MAXIMUM_NESTING;
     ASSERT_EQ(limit, Kestrin::ManagerSettings::MeasureNesting(Nested(limit)));
+    ExpectReadUpToTheLimitOnly(Nested(limit), Nested(limit + 1));
     Kestrin::ManagerSettings settings;
-    EXPECT_TRUE(settings.Parse(Nested(limit)));
-    EXPECT_TRUE(settings.IsUpdateReady());
-    EXPECT_FALSE(settings.Parse(Nested(limit + 1)));
-    EXPECT_FALSE(settings.IsUpdateReady());
 
     // What overflowed the reader's stack: 8000 levels in a file of 56 KB.
     const std::string dir = QyxTest::MakeTempDir("launcher-settings");
