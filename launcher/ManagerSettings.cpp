@@ -66,18 +66,18 @@ struct ReaderLoad
 };
 
 // Walks a text the way the XML reader parses it, building nothing, to find the deepest
-// element it would enter, failed ones included, and its most attributes on one element.
-// Where the reader stops with an error the walk stops too: nothing after that point can
-// load the reader further. Every step of the
-// reader that can carry it past a '<' is followed: comments, CDATA, declarations (whose
-// quoted values may hold '>'), unknown tags, quoted and unquoted attribute values, character
-// references (the reader takes "&#x" up to the next ';' when the digits before it after an
-// 'x' are hexadecimal) and, in UTF-8, a lead byte's following bytes in text and values.
-class NestingWalk
+// element it would enter, failed ones included, and the most attributes it would read on one
+// element. Where the reader stops with an error the walk stops too: nothing after that point
+// can load the reader further. Every step of the reader that can carry it past a '<' is
+// followed: comments, CDATA, declarations (whose quoted values may hold '>'), unknown tags,
+// quoted and unquoted attribute values, character references (the reader takes "&#x" up to
+// the next ';' when the digits before it after an 'x' are hexadecimal) and, in UTF-8, a lead
+// byte's following bytes in text and values.
+class ReaderWalk
 {
 public:
     // UTF-8 is the reader's only encoding that reads more than one byte at a time.
-    NestingWalk(const std::string& text, bool utf8, bool encodingKnown)
+    ReaderWalk(const std::string& text, bool utf8, bool encodingKnown)
         : m_text(text), m_utf8(utf8), m_encodingKnown(encodingKnown)
     {
     }
@@ -115,7 +115,7 @@ private:
     const bool m_encodingKnown;
 };
 
-size_t NestingWalk::SkipWhiteSpace(size_t i) const
+size_t ReaderWalk::SkipWhiteSpace(size_t i) const
 {
     for (;;)
     {
@@ -131,7 +131,7 @@ size_t NestingWalk::SkipWhiteSpace(size_t i) const
     }
 }
 
-NestingWalk::NodeKind NestingWalk::Identify(size_t i) const
+ReaderWalk::NodeKind ReaderWalk::Identify(size_t i) const
 {
     if (StartsWith(i, "<?xml", true))
         return NODE_DECLARATION;
@@ -144,7 +144,7 @@ NestingWalk::NodeKind NestingWalk::Identify(size_t i) const
     return IsNameStart(At(i + 1)) ? NODE_ELEMENT : NODE_UNKNOWN;
 }
 
-size_t NestingWalk::ReadName(size_t i) const
+size_t ReaderWalk::ReadName(size_t i) const
 {
     if (!IsNameStart(At(i)))
         return FAILED;
@@ -153,7 +153,7 @@ size_t NestingWalk::ReadName(size_t i) const
     return At(i) ? i : FAILED;
 }
 
-size_t NestingWalk::ReadCharacter(size_t i, std::string* value) const
+size_t ReaderWalk::ReadCharacter(size_t i, std::string* value) const
 {
     const unsigned char lead = static_cast<unsigned char>(At(i));
     if (m_utf8 && lead >= 0xC2 && lead <= 0xF4)
@@ -165,7 +165,7 @@ size_t NestingWalk::ReadCharacter(size_t i, std::string* value) const
     return i + 1;
 }
 
-size_t NestingWalk::ReadReference(size_t i, std::string* value) const
+size_t ReaderWalk::ReadReference(size_t i, std::string* value) const
 {
     if (At(i + 1) == '#' && At(i + 2))
     {
@@ -206,7 +206,7 @@ size_t NestingWalk::ReadReference(size_t i, std::string* value) const
     return i + 1;
 }
 
-size_t NestingWalk::ReadText(size_t i, const char* end, bool trim, std::string* value) const
+size_t ReaderWalk::ReadText(size_t i, const char* end, bool trim, std::string* value) const
 {
     if (trim)
         i = SkipWhiteSpace(i);
@@ -218,7 +218,7 @@ size_t NestingWalk::ReadText(size_t i, const char* end, bool trim, std::string* 
     return At(i) ? i : FAILED;
 }
 
-size_t NestingWalk::ReadAttribute(size_t i, std::string* value, std::string* name) const
+size_t ReaderWalk::ReadAttribute(size_t i, std::string* value, std::string* name) const
 {
     const size_t start = SkipWhiteSpace(i);
     i = ReadName(start);
@@ -247,7 +247,7 @@ size_t NestingWalk::ReadAttribute(size_t i, std::string* value, std::string* nam
     return i;
 }
 
-size_t NestingWalk::ReadLeaf(NodeKind kind, size_t i, bool* utf8) const
+size_t ReaderWalk::ReadLeaf(NodeKind kind, size_t i, bool* utf8) const
 {
     switch (kind)
     {
@@ -303,7 +303,7 @@ size_t NestingWalk::ReadLeaf(NodeKind kind, size_t i, bool* utf8) const
     }
 }
 
-ReaderLoad NestingWalk::Walk(size_t i)
+ReaderLoad ReaderWalk::Walk(size_t i)
 {
     // The open elements' names (start and length), innermost last.
     std::vector<std::pair<size_t, size_t>> open;
@@ -343,7 +343,7 @@ ReaderLoad NestingWalk::Walk(size_t i)
             // The first declaration at the top names the encoding of the rest.
             if (kind == NODE_DECLARATION && open.empty() && !m_encodingKnown)
             {
-                const ReaderLoad rest = NestingWalk(m_text, utf8, true).Walk(i);
+                const ReaderLoad rest = ReaderWalk(m_text, utf8, true).Walk(i);
                 load.nesting = std::max(load.nesting, rest.nesting);
                 load.attributes = std::max(load.attributes, rest.attributes);
                 return load;
@@ -390,7 +390,7 @@ ReaderLoad MeasureReaderLoad(const std::string& text)
     // A byte-order mark makes the whole text UTF-8; without one the reader takes bytes until
     // the first declaration names an encoding.
     const bool bom = read.compare(0, 3, "\xef\xbb\xbf") == 0;
-    return NestingWalk(read, bom, bom).Walk(0);
+    return ReaderWalk(read, bom, bom).Walk(0);
 }
 
 // The whole file, read through one handle; false when it cannot be read or is too large. The
