@@ -25,7 +25,11 @@ enum MouseButton : int32_t
 {
     BUTTON_LEFT = 0,
     BUTTON_RIGHT = 1,
-    BUTTON_MIDDLE = 2
+    BUTTON_MIDDLE = 2,
+    // The side buttons, and a turn of either wheel (a press without a release).
+    BUTTON_BACK = 3,
+    BUTTON_FORWARD = 4,
+    BUTTON_WHEEL = 5
 };
 
 // One input record as the window procedure queues it. code: the KeyCode of a key, the button

@@ -133,6 +133,11 @@ HWND CreateChildWindow(const String& title, HWND host)
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // Alt or F10 would take the window into the system menu's loop (the full-screen device
+    // gives it a system menu), where nothing is drawn until the menu is left; and a screensaver
+    // start must not come from the screensaver itself. Neither goes further.
+    if (message == WM_SYSCOMMAND && ((wParam & 0xFFF0) == SC_KEYMENU || (wParam & 0xFFF0) == SC_SCREENSAVE))
+        return 0;
     InputEvent event;
     if (TranslateWindowMessage(message, wParam, lParam, event))
         InputManager::PostInputEvent(event);

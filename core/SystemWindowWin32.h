@@ -7,7 +7,8 @@ namespace Qyx
 {
 
 // The engine window's procedure: known messages become input events for the input manager,
-// and every message then gets the default processing.
+// and every message then gets the default processing, except the system commands that would
+// enter the system menu or start a screensaver.
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 }

@@ -9,7 +9,7 @@ namespace
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// ASCII only: the command line is in the ANSI code page, and bytes above 127 are never a switch.
+// ASCII only: bytes above 127 (the command line is UTF-8) are never a switch.
 char ToLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Decimal digits from text; a number too large for a process id gives 0, so that an overflowing

@@ -51,10 +51,11 @@ int32_t Launcher::Run(const char* commandLine, const std::string& arguments)
     const LaunchMode mode = ParseLaunchMode(commandLine, &processNumber);
 
     // The manager asks for a restart when it has fetched an update of itself: it has to be
-    // gone before its executable can be replaced. The launcher's own number is no such request.
+    // gone before its executable can be replaced. The launcher's own number is no such request,
+    // and a process that runs any other program is never ended.
     const bool restart = mode == LAUNCH_RESTART && processNumber != 0 && processNumber != m_platform.GetOwnProcessNumber();
     if (restart)
-        m_platform.EndProcess(processNumber);
+        m_platform.EndProcess(processNumber, paths.manager);
 
     const std::string managerCommandLine = BuildManagerCommandLine(paths.manager, restart, arguments);
 

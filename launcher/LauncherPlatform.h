@@ -15,6 +15,7 @@ enum MessageIcon : int32_t
 
 // Everything the launcher asks of the system. Win32LauncherPlatform is the real one; tests put
 // their own in its place to see what the launcher would do without blocking on a message box.
+// Every text is UTF-8.
 class LauncherPlatform
 {
 public:
@@ -24,12 +25,14 @@ public:
     virtual std::string ReadRegistryString(const std::string& path) = 0;
     // The number of the launcher's own process.
     virtual uint32_t GetOwnProcessNumber() = 0;
-    // Ends the process with this number: up to a second for it to end by itself, then it is
-    // terminated. Nothing happens when it cannot be opened.
-    virtual void EndProcess(uint32_t processNumber) = 0;
+    // Ends the process with this number when it runs the program file program: up to a second
+    // for it to end by itself, then it is terminated. Nothing happens when it cannot be opened
+    // or runs another program.
+    virtual void EndProcess(uint32_t processNumber, const std::string& program) = 0;
     // True for an existing file that is not a directory.
     virtual bool IsRegularFile(const std::string& path) = 0;
-    // Copies source over target, replacing it.
+    // Replaces target with a copy of source in one step: when the copy fails, target is left
+    // as it was.
     virtual bool CopyFileOver(const std::string& source, const std::string& target) = 0;
     virtual void RemoveFile(const std::string& path) = 0;
     virtual void Pause(uint32_t milliseconds) = 0;

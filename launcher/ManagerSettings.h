@@ -14,11 +14,12 @@ namespace Kestrin
 class ManagerSettings
 {
 public:
-    // The XML reader recurses once per level of nesting, so a file deeper or larger than
-    // this is refused before it is parsed. The launcher's stack is sized so that even a file
-    // that fools the nesting count cannot overflow it within the size limit.
+    // The XML reader recurses once per level of nesting, its walk slows with the depth, and
+    // it compares each attribute of an element with all before it: a file larger, deeper or
+    // with more attributes on one element than this is refused before it is parsed.
     static constexpr size_t MAXIMUM_SIZE = 256 * 1024;
     static constexpr int32_t MAXIMUM_NESTING = 100;
+    static constexpr int32_t MAXIMUM_ATTRIBUTES = 100;
 
     // False when the file is missing, not well-formed, or beyond the limits above.
     bool Load(const std::string& path);
@@ -29,10 +30,16 @@ public:
     // child that is an element, and the element's text is exactly "1".
     bool IsUpdateReady() const;
 
-    // The deepest nesting of elements in an XML text, counted without parsing it: comments,
-    // CDATA sections, declarations and quoted attribute values do not count, and a UTF-8 lead
-    // byte takes its following bytes along, as the reader does in text and values.
+    // How deep the XML reader would nest elements parsing this text (up to its first NUL),
+    // found without parsing it: the reader's own steps are followed, so no comment, value,
+    // reference or UTF-8 lead byte hides an element from the count. Every element the reader
+    // would enter counts, an empty one or one where it stops with an error too.
     static int32_t MeasureNesting(const std::string& text);
+    // The most attributes the reader would read on one element, measured the same way.
+    static int32_t MeasureAttributes(const std::string& text);
+
+    // The document as read, up to an error if there was one; empty when the text was refused.
+    const TiXmlDocument& Document() const { return m_document; }
 
 private:
     TiXmlDocument m_document;

@@ -1,15 +1,16 @@
 #include "launcher/RegistryWin32.h"
 
-#include <cstring>
+#include <cwchar>
 
 #include <windows.h>
 
 #include "launcher/RegistryPath.h"
+#include "launcher/WideTextWin32.h"
 
 namespace Kestrin
 {
 
-int32_t ReadRegistryValue(const std::string& path, char (&buffer)[REGISTRY_BUFFER_SIZE])
+int32_t ReadRegistryValue(const std::string& path, wchar_t (&buffer)[REGISTRY_BUFFER_SIZE])
 {
     RegistryRoot root;
     std::string subKey;
@@ -19,10 +20,11 @@ int32_t ReadRegistryValue(const std::string& path, char (&buffer)[REGISTRY_BUFFE
 
     HKEY rootKey = root == REGISTRY_LOCAL_MACHINE ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
     HKEY key = nullptr;
-    if (RegOpenKeyA(rootKey, subKey.c_str(), &key) != ERROR_SUCCESS)
+    if (RegOpenKeyW(rootKey, ToWide(subKey).c_str(), &key) != ERROR_SUCCESS)
         return 0;
-    DWORD size = REGISTRY_QUERY_SIZE;
-    const LONG status = RegQueryValueExA(key, valueName.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
+    DWORD size = REGISTRY_QUERY_SIZE * sizeof(wchar_t);
+    const LONG status =
+        RegQueryValueExW(key, ToWide(valueName).c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
     RegCloseKey(key);
     return status == ERROR_SUCCESS ? 1 : 0;
 }
@@ -30,10 +32,10 @@ int32_t ReadRegistryValue(const std::string& path, char (&buffer)[REGISTRY_BUFFE
 std::string ReadRegistryString(const std::string& path)
 {
     // Zeroed, so that a value stored without its terminator still ends within the buffer.
-    char buffer[REGISTRY_BUFFER_SIZE] = {};
+    wchar_t buffer[REGISTRY_BUFFER_SIZE] = {};
     if (!ReadRegistryValue(path, buffer))
         return std::string();
-    return std::string(buffer, strnlen(buffer, REGISTRY_QUERY_SIZE));
+    return ToUtf8(std::wstring(buffer, wcsnlen(buffer, REGISTRY_QUERY_SIZE)));
 }
 
 }

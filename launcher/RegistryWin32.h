@@ -7,16 +7,16 @@
 namespace Kestrin
 {
 
-// Size of the buffer ReadRegistryValue fills, and how many bytes it lets the query write; the
-// last byte stays for the terminator.
+// Characters of the buffer ReadRegistryValue fills, and how many the query may write; the last
+// one stays for the terminator.
 const uint32_t REGISTRY_BUFFER_SIZE = 256;
 const uint32_t REGISTRY_QUERY_SIZE = 255;
 
-// Reads the value named by a full path ("HKCU\sub\key\Value") into buffer, of any type.
-// 1 when it was read, 0 when the path, the key or the value failed.
-int32_t ReadRegistryValue(const std::string& path, char (&buffer)[REGISTRY_BUFFER_SIZE]);
+// Reads the value named by a full path in UTF-8 ("HKCU\sub\key\Value") into buffer, of any
+// type. 1 when it was read, 0 when the path, the key or the value failed.
+int32_t ReadRegistryValue(const std::string& path, wchar_t (&buffer)[REGISTRY_BUFFER_SIZE]);
 
-// The value's text up to its first NUL, or empty on any failure.
+// The value's text up to its first NUL, in UTF-8, or empty on any failure.
 std::string ReadRegistryString(const std::string& path);
 
 }

@@ -6,7 +6,7 @@
 namespace Kestrin
 {
 
-// The launcher's system calls on Win32.
+// The launcher's system calls on Win32, in their wide-character forms (its texts are UTF-8).
 class Win32LauncherPlatform : public LauncherPlatform
 {
 public:
@@ -17,7 +17,7 @@ public:
 
     std::string ReadRegistryString(const std::string& path) override;
     uint32_t GetOwnProcessNumber() override;
-    void EndProcess(uint32_t processNumber) override;
+    void EndProcess(uint32_t processNumber, const std::string& program) override;
     bool IsRegularFile(const std::string& path) override;
     bool CopyFileOver(const std::string& source, const std::string& target) override;
     void RemoveFile(const std::string& path) override;
@@ -25,6 +25,10 @@ public:
     bool StartProcess(const std::string& application, const std::string& commandLine) override;
     void WaitForStartedProcess() override;
     void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override;
+
+protected:
+    // The HANDLE of the process that StartProcess started, or null.
+    void* StartedProcess() const { return m_process; }
 
 private:
     void CloseStartedProcess();

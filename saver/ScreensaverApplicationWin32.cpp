@@ -281,10 +281,14 @@ int ScreensaverApplication::RunPreview()
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
-    // Polls without sleeping until the window's procedure clears running.
+    // Nothing in the picture changes between messages: the loop sleeps until the next one
+    // comes, until the window's procedure clears running. A message sent from the host's
+    // thread (its close, its destruction of the window) wakes the wait too, and is handled
+    // inside the PeekMessage that follows.
     while (running)
     {
-        if (PeekMessageA(&message, window, 0, 0, PM_REMOVE))
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT);
+        while (running && PeekMessageA(&message, window, 0, 0, PM_REMOVE))
         {
             TranslateMessage(&message);
             DispatchMessageA(&message);

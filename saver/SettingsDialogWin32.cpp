@@ -212,6 +212,9 @@ int SettingsDialog::FillSettingsDialog(HWND dialog)
     HWND gamma = GetDlgItem(dialog, SETTINGS_GAMMA);
     PostMessageA(gamma, TBM_SETRANGEMAX, TRUE, 100);
     PostMessageA(gamma, TBM_SETRANGEMIN, TRUE, -100);
+    // A trackbar whose position is the same across a range change keeps its knob where the
+    // old range put it (0 at the left end of 0 to 100): another position first, not drawn.
+    PostMessageA(gamma, TBM_SETPOS, FALSE, settings.Gamma < 100 ? settings.Gamma + 1 : settings.Gamma - 1);
     PostMessageA(gamma, TBM_SETPOS, TRUE, settings.Gamma);
     ShowGamma(dialog);
 
@@ -241,8 +244,11 @@ int SettingsDialog::FillSettingsDialog(HWND dialog)
         const VideoMode* desktop = index >= 0 ? renderer->GetVideoMode(index) : nullptr;
         if (desktop)
         {
-            SetWindowPos(dialog, nullptr, (desktop->width - 530) / 2, (desktop->height - 440) / 2, 0, 0,
-                         SWP_NOSIZE | SWP_NOZORDER);
+            // The window as laid out, which the font may have made larger than the template.
+            RECT window = {};
+            GetWindowRect(dialog, &window);
+            SetWindowPos(dialog, nullptr, (desktop->width - (window.right - window.left)) / 2,
+                         (desktop->height - (window.bottom - window.top)) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
             centringPending = false;
         }
     }

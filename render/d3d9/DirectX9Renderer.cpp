@@ -11,6 +11,7 @@
 #include "render/Shader.h"
 #include "render/VideoModeEnumerator.h"
 #include "render/d3d9/Direct3D9AdapterQuery.h"
+#include "render/d3d9/Direct3DX9Library.h"
 #include "scene/BaseTexture.h"
 #include "scene/Buffer.h"
 
@@ -101,6 +102,13 @@ void DirectX9Renderer::EnumerateVideoModes()
 int DirectX9Renderer::CreateDevice(int32_t modeIndex, const String& title, WindowHandle hostWindow, int32_t x,
                                    int32_t y, int32_t width, int32_t height)
 {
+    // Without the DirectX 9 runtime no shader assembles and no texture gets its smaller levels.
+    if (!LoadDirect3DX9Library())
+    {
+        LogError("Невозможно загрузить библиотеку [%s] из системной папки: не установлен DirectX 9.",
+                 DIRECT3DX9_LIBRARY_NAME);
+        return 1;
+    }
     // The window exists already: title, host and position were OpenWindow's.
     (void)title;
     (void)hostWindow;

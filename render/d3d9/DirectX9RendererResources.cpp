@@ -12,6 +12,7 @@
 #include "render/DevicePacking.h"
 #include "render/OcclusionQuery.h"
 #include "render/PixelShader.h"
+#include "render/d3d9/Direct3DX9Library.h"
 #include "render/VertexShader.h"
 #include "scene/ColorBuffer.h"
 #include "scene/CubeTexture.h"
@@ -259,7 +260,7 @@ void DirectX9Renderer::UploadTextureImage(BaseTexture* texture, IDirect3DBaseTex
         texture2D->UnlockRect(0);
         if (!copied)
             return;
-        D3DXFilterTexture(texture2D, nullptr, 0, D3DX_DEFAULT);
+        FilterTextureLevels(texture2D);
         texture->SetDirty(false);
         return;
     }
@@ -304,7 +305,7 @@ void DirectX9Renderer::UploadTextureImage(BaseTexture* texture, IDirect3DBaseTex
     }
     if (filled)
     {
-        D3DXFilterTexture(staging, nullptr, 0, D3DX_DEFAULT);
+        FilterTextureLevels(staging);
         if (FAILED(m_device->UpdateTexture(staging, deviceTexture)))
             LogError(NO_UPDATE, texture->GetName().GetText());
         else
@@ -475,9 +476,8 @@ ID3DXBuffer* AssembleShader(Shader* shader)
         return nullptr;
     ID3DXBuffer* code = nullptr;
     ID3DXBuffer* errors = nullptr;
-    const HRESULT result =
-        D3DXAssembleShader(shader->GetProgramText(), static_cast<UINT>(shader->GetProgramLength()), nullptr,
-                           nullptr, 0, &code, &errors);
+    const HRESULT result = AssembleShaderText(shader->GetProgramText(),
+                                              static_cast<uint32_t>(shader->GetProgramLength()), &code, &errors);
     if (FAILED(result) || !code)
     {
         String message = AssemblerMessage(errors);

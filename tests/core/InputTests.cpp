@@ -96,6 +96,19 @@ TEST(WindowMessageTest, KnownMessagesBecomeEvents)
         {WINDOW_MESSAGE_LEFT_BUTTON_UP, 0, 0, {DEVICE_MOUSE, ACTION_RELEASE, BUTTON_LEFT, 0}},
         {WINDOW_MESSAGE_RIGHT_BUTTON_UP, 0, 0, {DEVICE_MOUSE, ACTION_RELEASE, BUTTON_RIGHT, 0}},
         {WINDOW_MESSAGE_MIDDLE_BUTTON_UP, 0, 0, {DEVICE_MOUSE, ACTION_RELEASE, BUTTON_MIDDLE, 0}},
+        // System keys are keys: Alt (VK_MENU, no code), F10, Alt+Tab's Tab.
+        {WINDOW_MESSAGE_SYSTEM_KEY_DOWN, 0x12, 0x20380001, {DEVICE_KEYBOARD, ACTION_PRESS, KEY_NONE, 0}},
+        {WINDOW_MESSAGE_SYSTEM_KEY_UP, 0x12, static_cast<int64_t>(0xC0380001), {DEVICE_KEYBOARD, ACTION_RELEASE, KEY_NONE, 0}},
+        {WINDOW_MESSAGE_SYSTEM_KEY_DOWN, 0x79, 0x00440001, {DEVICE_KEYBOARD, ACTION_PRESS, KEY_F10, 0}},
+        {WINDOW_MESSAGE_SYSTEM_KEY_DOWN, 0x09, 0x200F0001, {DEVICE_KEYBOARD, ACTION_PRESS, KEY_TAB, 0}},
+        // Either wheel turned either way, and the side buttons, are buttons.
+        {WINDOW_MESSAGE_WHEEL, 120u << 16, 0, {DEVICE_MOUSE, ACTION_PRESS, BUTTON_WHEEL, 0}},
+        {WINDOW_MESSAGE_WHEEL, static_cast<uint64_t>(static_cast<uint16_t>(-120)) << 16, 0, {DEVICE_MOUSE, ACTION_PRESS, BUTTON_WHEEL, 0}},
+        {WINDOW_MESSAGE_HORIZONTAL_WHEEL, 120u << 16, 0, {DEVICE_MOUSE, ACTION_PRESS, BUTTON_WHEEL, 0}},
+        {WINDOW_MESSAGE_SIDE_BUTTON_DOWN, (1u << 16) | 0x20, 0, {DEVICE_MOUSE, ACTION_PRESS, BUTTON_BACK, 0}},
+        {WINDOW_MESSAGE_SIDE_BUTTON_DOWN, (2u << 16) | 0x40, 0, {DEVICE_MOUSE, ACTION_PRESS, BUTTON_FORWARD, 0}},
+        {WINDOW_MESSAGE_SIDE_BUTTON_UP, 1u << 16, 0, {DEVICE_MOUSE, ACTION_RELEASE, BUTTON_BACK, 0}},
+        {WINDOW_MESSAGE_SIDE_BUTTON_UP, 2u << 16, 0, {DEVICE_MOUSE, ACTION_RELEASE, BUTTON_FORWARD, 0}},
     };
     for (const TranslationCase& c : cases)
     {
@@ -107,10 +120,18 @@ TEST(WindowMessageTest, KnownMessagesBecomeEvents)
     }
 }
 
+TEST(WindowMessageTest, ASideButtonMessageNamingNoSideButtonIsNotTranslated)
+{
+    InputEvent event = {-1, -1, -1, -1};
+    EXPECT_FALSE(TranslateWindowMessage(WINDOW_MESSAGE_SIDE_BUTTON_DOWN, 3u << 16, 0, event));
+    EXPECT_FALSE(TranslateWindowMessage(WINDOW_MESSAGE_SIDE_BUTTON_UP, 0, 0, event));
+    EXPECT_EQ(event.device, -1);
+}
+
 TEST(WindowMessageTest, OtherMessagesAreNotTranslated)
 {
-    // Double clicks, system keys, the wheel, activation, paint, character messages.
-    for (uint32_t message : {0x0203u, 0x0206u, 0x0209u, 0x0104u, 0x0105u, 0x020Au, 0x0006u, 0x000Fu, 0x0102u, 0x0001u})
+    // Double clicks, activation, paint, character messages (system ones too).
+    for (uint32_t message : {0x0203u, 0x0206u, 0x0209u, 0x020Du, 0x0006u, 0x000Fu, 0x0102u, 0x0106u, 0x0001u})
     {
         InputEvent event = {-1, -1, -1, -1};
         EXPECT_FALSE(TranslateWindowMessage(message, 0x20, 0, event)) << std::hex << message;

@@ -22,6 +22,10 @@ static_assert(WINDOW_MESSAGE_KEY_DOWN == WM_KEYDOWN && WINDOW_MESSAGE_KEY_UP == 
 static_assert(WINDOW_MESSAGE_LEFT_BUTTON_DOWN == WM_LBUTTONDOWN && WINDOW_MESSAGE_LEFT_BUTTON_UP == WM_LBUTTONUP, "");
 static_assert(WINDOW_MESSAGE_RIGHT_BUTTON_DOWN == WM_RBUTTONDOWN && WINDOW_MESSAGE_RIGHT_BUTTON_UP == WM_RBUTTONUP, "");
 static_assert(WINDOW_MESSAGE_MIDDLE_BUTTON_DOWN == WM_MBUTTONDOWN && WINDOW_MESSAGE_MIDDLE_BUTTON_UP == WM_MBUTTONUP, "");
+static_assert(WINDOW_MESSAGE_SYSTEM_KEY_DOWN == WM_SYSKEYDOWN && WINDOW_MESSAGE_SYSTEM_KEY_UP == WM_SYSKEYUP, "");
+static_assert(WINDOW_MESSAGE_WHEEL == WM_MOUSEWHEEL && WINDOW_MESSAGE_HORIZONTAL_WHEEL == WM_MOUSEHWHEEL, "");
+static_assert(WINDOW_MESSAGE_SIDE_BUTTON_DOWN == WM_XBUTTONDOWN && WINDOW_MESSAGE_SIDE_BUTTON_UP == WM_XBUTTONUP, "");
+static_assert(SIDE_BUTTON_BACK == XBUTTON1 && SIDE_BUTTON_FORWARD == XBUTTON2, "");
 
 namespace
 {
@@ -196,11 +200,72 @@ TEST_F(SystemWindowTest, PumpedMessagesReachTheHandlersAsEvents)
     PostMessageA(hwnd, WM_RBUTTONUP, 0, 0);
     PostMessageA(hwnd, WM_LBUTTONDBLCLK, MK_LBUTTON, 0);
     PostMessageA(hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
-    EXPECT_EQ(Dispatch(), "0,1,97,0;0,2,97,0;0,1,100,0;1,3,65535,7;1,1,1,0;1,2,1,0;");
+    PostMessageA(hwnd, WM_XBUTTONDOWN, MAKEWPARAM(MK_XBUTTON2, XBUTTON2), 0);
+    PostMessageA(hwnd, WM_SYSKEYDOWN, VK_F10, 0x00440001);
+    EXPECT_EQ(Dispatch(), "0,1,97,0;0,2,97,0;0,1,100,0;1,3,65535,7;1,1,1,0;1,2,1,0;1,1,5,0;1,1,4,0;0,1,59,0;");
 
     // Untranslated messages still get the default processing, and its answer comes back.
     EXPECT_EQ(SendMessageA(hwnd, WM_GETTEXTLENGTH, 0, 0), 5);
     EXPECT_EQ(Dispatch(), "");
+
+    EXPECT_EQ(DestroySystemWindow(window), 0);
+    Dispatch();
+}
+
+namespace
+{
+
+int g_menuLoops = 0;
+WNDPROC g_engineProcedure = nullptr;
+
+// In front of the engine's procedure: counts the menu loops that its default processing enters.
+LRESULT CALLBACK CountMenuLoops(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_ENTERMENULOOP)
+        ++g_menuLoops;
+    return CallWindowProcA(g_engineProcedure, window, message, wParam, lParam);
+}
+
+// A way out of a menu loop entered by mistake, so that the test fails instead of hanging.
+void CALLBACK LeaveMenu(HWND window, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(window, id);
+    EndMenu();
+}
+
+}
+
+// The full-screen device gives its window a system menu: Alt and F10 would enter its loop,
+// where the screen froze until the menu was left.
+TEST_F(SystemWindowTest, AltAndF10NeverEnterTheSystemMenu)
+{
+    WindowHandle window = nullptr;
+    ASSERT_EQ(CreateSystemWindow(&window, String("Menu"), nullptr, true, static_cast<int32_t>(DesktopBits()), 0, 0,
+                                 GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)),
+              0);
+    HWND hwnd = static_cast<HWND>(window);
+    SetWindowLongPtrA(hwnd, GWL_STYLE, GetWindowLongPtrA(hwnd, GWL_STYLE) | WS_SYSMENU);
+    ASSERT_NE(GetSystemMenu(hwnd, FALSE), nullptr);
+    SetForegroundWindow(hwnd);
+    Dispatch();
+    g_menuLoops = 0;
+    g_engineProcedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountMenuLoops)));
+    ASSERT_EQ(g_engineProcedure, &WindowProc);
+
+    SetTimer(hwnd, 1, 1000, &LeaveMenu);
+    PostMessageA(hwnd, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+    EXPECT_EQ(SendMessageA(hwnd, WM_SYSCOMMAND, SC_KEYMENU, 0), 0);
+    EXPECT_EQ(SendMessageA(hwnd, WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE), 0);
+    // Alt pressed and let go, then F10, as the keyboard sends them.
+    PostMessageA(hwnd, WM_SYSKEYDOWN, VK_MENU, 0x20380001);
+    PostMessageA(hwnd, WM_SYSKEYUP, VK_MENU, static_cast<LPARAM>(0xC0380001));
+    PostMessageA(hwnd, WM_SYSKEYDOWN, VK_F10, 0x00440001);
+    PostMessageA(hwnd, WM_SYSKEYUP, VK_F10, static_cast<LPARAM>(0xC0440001));
+    PostMessageA(hwnd, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+    EXPECT_EQ(Dispatch(), "0,1,49,0;0,1,100,0;0,2,100,0;0,1,59,0;0,2,59,0;0,1,49,0;");
+    KillTimer(hwnd, 1);
+    EXPECT_EQ(g_menuLoops, 0);
 
     EXPECT_EQ(DestroySystemWindow(window), 0);
     Dispatch();

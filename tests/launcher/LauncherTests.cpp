@@ -38,7 +38,10 @@ public:
         return installFolder;
     }
     uint32_t GetOwnProcessNumber() override { return ownProcessNumber; }
-    void EndProcess(uint32_t processNumber) override { steps.push_back("end " + std::to_string(processNumber)); }
+    void EndProcess(uint32_t processNumber, const std::string& program) override
+    {
+        steps.push_back("end " + std::to_string(processNumber) + " if it runs " + program);
+    }
     bool IsRegularFile(const std::string& path) override { return regularFiles.count(path) != 0; }
     bool CopyFileOver(const std::string& source, const std::string& target) override
     {
@@ -235,7 +238,8 @@ TEST_F(LauncherTest, RestartEndsTheProcessThenInstallsAndStartsWithConfigure)
 {
     UpdateWaiting();
     EXPECT_EQ(0, Launcher(platform).Run("\"C:\\Program Files\\kestrin.exe\" /r 4711", "/r 4711"));
-    const std::vector<std::string> expected = {"end 4711", Copy(), Remove(), Start("/c")};
+    // Only the manager of this install may be ended.
+    const std::vector<std::string> expected = {"end 4711 if it runs " + paths.manager, Copy(), Remove(), Start("/c")};
     EXPECT_EQ(expected, platform.steps);
 }
 

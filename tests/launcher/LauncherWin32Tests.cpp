@@ -1,13 +1,17 @@
 // The launcher with its real Win32 calls under Wine: a temporary install folder named in the
 // test prefix's registry, a fake manager in it, and the launcher run in this process (with the
 // message boxes and the copy pauses observed instead of shown or slept) or as kestrin.exe.
+// Paths are UTF-8 and reach the system through its wide calls, as in the launcher. Every wait
+// is for an event (a file appearing, a process ending) with a generous bound.
 #include "launcher/Launcher.h"
 
+#include <atomic>
 #include <cstdint>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include <direct.h>
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -15,14 +19,124 @@
 #include "launcher/ManagerPaths.h"
 #include "launcher/ManagerSettings.h"
 #include "launcher/RegistryWin32.h"
+#include "launcher/WideTextWin32.h"
 #include "launcher/Win32LauncherPlatform.h"
 #include "tests/support/TestSupport.h"
 
 namespace
 {
 
+using Kestrin::ToUtf8;
+using Kestrin::ToWide;
+
 const char MANAGER_KEY[] = "Software\\Halvex Software\\Pellator 2";
-const char SLEEP_VARIABLE[] = "KESTRIN_FAKE_MANAGER_SLEEP_MS";
+const wchar_t HOLD_VARIABLE[] = L"KESTRIN_FAKE_MANAGER_HOLD";
+
+// How long a test waits for a fake manager or kestrin.exe: far more than they take on a
+// machine whose every core is busy.
+const DWORD GENEROUS_WAIT_MS = 120000;
+
+bool Exists(const std::string& path) { return GetFileAttributesW(ToWide(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+void MakeFolder(const std::string& path) { CreateDirectoryW(ToWide(path).c_str(), nullptr); }
+
+std::vector<unsigned char> ReadBytes(const std::string& path)
+{
+    std::vector<unsigned char> bytes;
+    HANDLE file = CreateFileW(ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return bytes;
+    unsigned char block[65536];
+    DWORD read = 0;
+    while (ReadFile(file, block, sizeof(block), &read, nullptr) && read > 0)
+        bytes.insert(bytes.end(), block, block + read);
+    CloseHandle(file);
+    return bytes;
+}
+
+bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes)
+{
+    HANDLE file = CreateFileW(ToWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size();
+    CloseHandle(file);
+    return ok;
+}
+
+std::string ReadText(const std::string& path)
+{
+    const std::vector<unsigned char> bytes = ReadBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::vector<unsigned char> Bytes(const std::string& text) { return std::vector<unsigned char>(text.begin(), text.end()); }
+
+// The names in a folder.
+std::set<std::string> FolderNames(const std::string& folder)
+{
+    std::set<std::string> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(ToWide(folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do
+    {
+        const std::string name = ToUtf8(found.cFileName);
+        if (name != "." && name != "..")
+            names.insert(name);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
+// Waits until a file exists, woken by each change in its folder.
+bool WaitForFile(const std::string& path, DWORD timeoutMs = GENEROUS_WAIT_MS)
+{
+    const std::string folder = path.substr(0, path.find_last_of('\\'));
+    HANDLE change = FindFirstChangeNotificationW(ToWide(folder).c_str(), FALSE,
+                                                 FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE);
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    bool found = Exists(path);
+    while (!found && change != INVALID_HANDLE_VALUE)
+    {
+        const ULONGLONG now = GetTickCount64();
+        if (now >= end || WaitForSingleObject(change, static_cast<DWORD>(end - now)) != WAIT_OBJECT_0)
+            break;
+        FindNextChangeNotification(change);
+        found = Exists(path);
+    }
+    if (change != INVALID_HANDLE_VALUE)
+        FindCloseChangeNotification(change);
+    return found || Exists(path);
+}
+
+// Wine reuses process ids from one server session to the next, so a temporary folder of an
+// earlier run can come back under the same name, with its records in it.
+void RemoveTree(const std::string& path)
+{
+    for (const std::string& name : FolderNames(path))
+    {
+        const std::string child = path + "\\" + name;
+        const DWORD attributes = GetFileAttributesW(ToWide(child).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            RemoveTree(child);
+        else
+            DeleteFileW(ToWide(child).c_str());
+    }
+    RemoveDirectoryW(ToWide(path).c_str());
+}
+
+// A temporary folder that is surely empty.
+std::string MakeFreshDir(const std::string& tag)
+{
+    const std::string dir = QyxTest::MakeTempDir(tag);
+    RemoveTree(dir);
+    MakeFolder(dir);
+    return dir;
+}
 
 // Sets InstallPath for one test and puts back what was there before.
 class ScopedInstallPath
@@ -36,7 +150,7 @@ public:
         {
             BYTE data[1024];
             DWORD size = sizeof(data);
-            m_hadValue = RegQueryValueExA(key, "InstallPath", nullptr, &m_type, data, &size) == ERROR_SUCCESS;
+            m_hadValue = RegQueryValueExW(key, L"InstallPath", nullptr, &m_type, data, &size) == ERROR_SUCCESS;
             if (m_hadValue)
                 m_data.assign(data, data + size);
             RegCloseKey(key);
@@ -50,7 +164,7 @@ public:
             HKEY key;
             if (RegCreateKeyExA(HKEY_CURRENT_USER, MANAGER_KEY, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) == ERROR_SUCCESS)
             {
-                RegSetValueExA(key, "InstallPath", 0, m_type, m_data.data(), static_cast<DWORD>(m_data.size()));
+                RegSetValueExW(key, L"InstallPath", 0, m_type, m_data.data(), static_cast<DWORD>(m_data.size()));
                 RegCloseKey(key);
             }
             return;
@@ -68,8 +182,9 @@ public:
     {
         HKEY key;
         ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, MANAGER_KEY, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
-        RegSetValueExA(key, "InstallPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
-                       static_cast<DWORD>(folder.size() + 1));
+        const std::wstring wide = ToWide(folder);
+        RegSetValueExW(key, L"InstallPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
+                       static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
         RegCloseKey(key);
     }
 
@@ -90,6 +205,36 @@ private:
     std::vector<BYTE> m_data;
 };
 
+// Keeps every fake manager started while it lives running until Release (or its end): a
+// named event that the managers wait for.
+class ManagerHold
+{
+public:
+    ManagerHold()
+        : m_name(L"kestrin-fake-manager-hold-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++s_count)),
+          m_event(CreateEventW(nullptr, TRUE, FALSE, m_name.c_str()))
+    {
+        SetEnvironmentVariableW(HOLD_VARIABLE, m_name.c_str());
+    }
+    ~ManagerHold()
+    {
+        Release();
+        SetEnvironmentVariableW(HOLD_VARIABLE, nullptr);
+        CloseHandle(m_event);
+    }
+    ManagerHold(const ManagerHold&) = delete;
+    ManagerHold& operator=(const ManagerHold&) = delete;
+
+    void Release() { SetEvent(m_event); }
+
+private:
+    static int s_count;
+    std::wstring m_name;
+    HANDLE m_event;
+};
+
+int ManagerHold::s_count = 0;
+
 struct Message
 {
     std::string text;
@@ -97,129 +242,145 @@ struct Message
     Kestrin::MessageIcon icon;
 };
 
-// The real platform, but message boxes are recorded and copy pauses are not slept.
+// The real platform, but message boxes are recorded, copy pauses are not slept, and every
+// started process is kept so that a test can wait for it to end.
 class ObservedPlatform : public Kestrin::Win32LauncherPlatform
 {
 public:
+    ~ObservedPlatform() override
+    {
+        for (HANDLE process : m_started)
+            CloseHandle(process);
+    }
+
     void ShowMessage(const std::string& text, const std::string& caption, Kestrin::MessageIcon icon) override
     {
         messages.push_back(Message{text, caption, icon});
     }
     void Pause(uint32_t milliseconds) override { pauses.push_back(milliseconds); }
+    bool StartProcess(const std::string& application, const std::string& commandLine) override
+    {
+        starts.push_back(application);
+        if (!Win32LauncherPlatform::StartProcess(application, commandLine))
+            return false;
+        HANDLE copy = nullptr;
+        if (DuplicateHandle(GetCurrentProcess(), static_cast<HANDLE>(StartedProcess()), GetCurrentProcess(), &copy, SYNCHRONIZE,
+                            FALSE, 0))
+            m_started.push_back(copy);
+        return true;
+    }
+
+    // Whether every process started so far has ended (so its program file is free again).
+    bool WaitForEveryStartedProcess()
+    {
+        for (HANDLE process : m_started)
+        {
+            if (WaitForSingleObject(process, GENEROUS_WAIT_MS) != WAIT_OBJECT_0)
+                return false;
+        }
+        return true;
+    }
 
     std::vector<Message> messages;
     std::vector<uint32_t> pauses;
+    std::vector<std::string> starts;
+
+private:
+    std::vector<HANDLE> m_started;
 };
 
-std::string ReadText(const std::string& path)
+// A process started by a test itself, ended with the test.
+class TestProcess
 {
-    const std::vector<unsigned char> bytes = QyxTest::ReadFileBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-bool WaitForFile(const std::string& path, uint32_t timeoutMs = 15000)
-{
-    const ULONGLONG end = GetTickCount64() + timeoutMs;
-    while (!Exists(path))
+public:
+    ~TestProcess()
     {
-        if (GetTickCount64() > end)
-            return false;
-        Sleep(20);
-    }
-    return true;
-}
-
-// Wine reuses process ids from one server session to the next, so a temporary folder of an
-// earlier run can come back under the same name, with its records in it.
-void RemoveTree(const std::string& path)
-{
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE)
-    {
-        do
+        if (m_process)
         {
-            const std::string name = found.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            const std::string child = path + "\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(child);
-            else
-                DeleteFileA(child.c_str());
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
+            TerminateProcess(m_process, 99);
+            WaitForSingleObject(m_process, GENEROUS_WAIT_MS);
+            CloseHandle(m_process);
+        }
     }
-    RemoveDirectoryA(path.c_str());
-}
 
-// A temporary folder that is surely empty.
-std::string MakeFreshDir(const std::string& tag)
-{
-    const std::string dir = QyxTest::MakeTempDir(tag);
-    RemoveTree(dir);
-    _mkdir(dir.c_str());
-    return dir;
-}
+    bool Start(const std::string& program, const std::string& arguments = "")
+    {
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION process = {};
+        std::wstring line = ToWide("\"" + program + "\"" + (arguments.empty() ? "" : " " + arguments));
+        if (!CreateProcessW(ToWide(program).c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+            return false;
+        CloseHandle(process.hThread);
+        m_process = process.hProcess;
+        m_id = process.dwProcessId;
+        return true;
+    }
 
-void SetManagerSleep(uint32_t milliseconds)
-{
-    SetEnvironmentVariableA(SLEEP_VARIABLE, milliseconds ? std::to_string(milliseconds).c_str() : nullptr);
-}
+    bool IsRunning() const { return WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT; }
+    // The exit code once it ended within the bound, or -1.
+    int64_t Wait(DWORD timeoutMs = GENEROUS_WAIT_MS) const
+    {
+        DWORD exitCode = 0;
+        if (WaitForSingleObject(m_process, timeoutMs) != WAIT_OBJECT_0 || !GetExitCodeProcess(m_process, &exitCode))
+            return -1;
+        return exitCode;
+    }
+    uint32_t Id() const { return m_id; }
+
+private:
+    HANDLE m_process = nullptr;
+    uint32_t m_id = 0;
+};
 
 class LauncherWin32Test : public testing::Test
 {
 protected:
+    // A blank in the folder name, as under "Program Files".
+    virtual std::string FolderName() const { return "Halvex Pellator"; }
+
     void SetUp() override
     {
-        m_managerBytes[0] = QyxTest::ReadFileBytes(KESTRIN_FAKE_MANAGER_1);
-        m_managerBytes[1] = QyxTest::ReadFileBytes(KESTRIN_FAKE_MANAGER_2);
-        ASSERT_FALSE(m_managerBytes[0].empty());
-        ASSERT_FALSE(m_managerBytes[1].empty());
+        m_managerBytes[0] = ReadBytes(KESTRIN_FAKE_MANAGER_1);
+        m_managerBytes[1] = ReadBytes(KESTRIN_FAKE_MANAGER_2);
+        ASSERT_FALSE(m_managerBytes[0].empty()) << KESTRIN_FAKE_MANAGER_1;
+        ASSERT_FALSE(m_managerBytes[1].empty()) << KESTRIN_FAKE_MANAGER_2;
         ASSERT_NE(m_managerBytes[0], m_managerBytes[1]);
 
-        // A blank in the folder name, as under "Program Files".
-        folder = MakeFreshDir("launcher-win32") + "\\Halvex Pellator";
+        folder = MakeFreshDir("launcher-win32") + "\\" + FolderName();
         for (const char* sub : {"", "\\Data", "\\Data\\settings", "\\Update"})
-            _mkdir((folder + sub).c_str());
+            MakeFolder(folder + sub);
         paths = Kestrin::ManagerPaths::FromInstallFolder(folder);
         started = folder + "\\Data\\manager-started.txt";
         ended = folder + "\\Data\\manager-ended.txt";
         registry.Set(folder);
-        SetManagerSleep(0);
     }
 
     void TearDown() override
     {
         // No fake manager may outlive its test.
+        hold.Release();
+        EXPECT_TRUE(platform.WaitForEveryStartedProcess());
         if (Exists(started))
-            WaitForFile(ended);
-        SetManagerSleep(0);
+        {
+            EXPECT_TRUE(WaitForFile(ended));
+        }
     }
 
-    // The previous fake manager writes its last file just before it exits, so its program file
-    // may still be held open for a moment.
+    // A manager that the launcher started before must have ended before its file is written.
     void InstallManager(int32_t version)
     {
-        bool written = false;
-        for (int attempt = 0; attempt < 100 && !written; ++attempt)
-        {
-            written = QyxTest::WriteFileBytes(paths.manager, m_managerBytes[version - 1]);
-            if (!written)
-                Sleep(50);
-        }
-        ASSERT_TRUE(written);
+        ASSERT_TRUE(platform.WaitForEveryStartedProcess());
+        ASSERT_TRUE(WriteBytes(paths.manager, m_managerBytes[version - 1]));
     }
-    void PutUpdate(int32_t version) { ASSERT_TRUE(QyxTest::WriteFileBytes(paths.update, m_managerBytes[version - 1])); }
+    void PutUpdate(int32_t version) { ASSERT_TRUE(WriteBytes(paths.update, m_managerBytes[version - 1])); }
     const std::vector<unsigned char>& Manager(int32_t version) const { return m_managerBytes[version - 1]; }
 
     void WriteSettings(const std::string& ready)
     {
         const std::string text =
             "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Settings>\n  <Update>\n    <ready>" + ready + "</ready>\n  </Update>\n</Settings>\n";
-        ASSERT_TRUE(QyxTest::WriteFileBytes(paths.settings, std::vector<unsigned char>(text.begin(), text.end())));
+        ASSERT_TRUE(WriteBytes(paths.settings, Bytes(text)));
     }
 
     int32_t Run(const std::string& arguments)
@@ -234,8 +395,7 @@ protected:
         InstallManager(1);
         PutUpdate(2);
         WriteSettings("1");
-        HANDLE held =
-            CreateFileA(paths.manager.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        HANDLE held = CreateFileW(ToWide(paths.manager).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(INVALID_HANDLE_VALUE, held);
         result = Run(arguments);
         CloseHandle(held);
@@ -247,7 +407,28 @@ protected:
         return std::string(version) + "\n\"" + paths.manager + "\" " + arguments + "\n";
     }
 
+    // This install's manager 1 started and held running, its start record taken away so that
+    // the next start writes a new one.
+    void StartInstalledManager(TestProcess& manager)
+    {
+        InstallManager(1);
+        ASSERT_TRUE(manager.Start(paths.manager));
+        ASSERT_TRUE(WaitForFile(started));
+        ASSERT_TRUE(DeleteFileW(ToWide(started).c_str()));
+    }
+
+    // A copy of manager 1 elsewhere, held running: a process that is not this install's manager.
+    void StartOtherProgram(TestProcess& process)
+    {
+        const std::string otherFolder = MakeFreshDir("launcher-other");
+        const std::string other = otherFolder + "\\Pellator.exe";
+        ASSERT_TRUE(WriteBytes(other, Manager(1)));
+        ASSERT_TRUE(process.Start(other));
+        ASSERT_TRUE(WaitForFile(otherFolder + "\\manager-started.txt"));
+    }
+
     ScopedInstallPath registry;
+    ManagerHold hold;
     ObservedPlatform platform;
     std::string folder;
     Kestrin::ManagerPaths paths;
@@ -283,13 +464,58 @@ TEST_F(LauncherWin32Test, ConfigureInstallsTheReadyUpdate)
     EXPECT_EQ(0, Run("/c"));
     ASSERT_TRUE(WaitForFile(started));
     EXPECT_EQ(StartedRecord("/c", "2"), ReadText(started));
-    EXPECT_EQ(Manager(2), QyxTest::ReadFileBytes(paths.manager));
+    EXPECT_EQ(Manager(2), ReadBytes(paths.manager));
     EXPECT_FALSE(Exists(paths.update));
     EXPECT_TRUE(platform.messages.empty());
+    // Nothing of the install is left beside the manager.
+    hold.Release();
+    ASSERT_TRUE(WaitForFile(ended));
+    EXPECT_EQ((std::set<std::string>{"Pellator.exe", "manager-ended.txt", "manager-started.txt", "settings"}),
+              FolderNames(folder + "\\Data"));
+}
+
+TEST_F(LauncherWin32Test, TheManagerIsReplacedInOneStep)
+{
+    // A large update, so that the copy takes a while: the manager file, watched all along,
+    // must only ever be the whole old or the whole new program.
+    InstallManager(1);
+    std::vector<unsigned char> update = Manager(2);
+    update.resize(update.size() + (48u << 20), 0x5a);
+    ASSERT_TRUE(WriteBytes(paths.update, update));
+    WriteSettings("1");
+
+    std::atomic<bool> done(false);
+    std::atomic<bool> watching(false);
+    std::set<int64_t> seen;
+    std::thread watcher([&] {
+        const std::wstring manager = ToWide(paths.manager);
+        while (!done)
+        {
+            WIN32_FILE_ATTRIBUTE_DATA data = {};
+            seen.insert(GetFileAttributesExW(manager.c_str(), GetFileExInfoStandard, &data)
+                            ? (static_cast<int64_t>(data.nFileSizeHigh) << 32) + data.nFileSizeLow
+                            : -1);
+            watching = true;
+        }
+    });
+    while (!watching)
+        std::this_thread::yield();
+    const int32_t result = Run("/c");
+    done = true;
+    watcher.join();
+
+    EXPECT_EQ(0, result);
+    seen.erase(static_cast<int64_t>(Manager(1).size()));
+    seen.erase(static_cast<int64_t>(update.size()));
+    EXPECT_TRUE(seen.empty()) << seen.size() << " other sizes seen (-1: no file), the first " << *seen.begin();
+    EXPECT_EQ(update, ReadBytes(paths.manager));
+    ASSERT_TRUE(WaitForFile(started));
+    EXPECT_EQ(StartedRecord("/c", "2"), ReadText(started));
 }
 
 TEST_F(LauncherWin32Test, ReadyZeroOrEmptyInstallsNothing)
 {
+    hold.Release();
     for (const char* ready : {"0", ""})
     {
         InstallManager(1);
@@ -300,8 +526,8 @@ TEST_F(LauncherWin32Test, ReadyZeroOrEmptyInstallsNothing)
         ASSERT_TRUE(WaitForFile(ended));
         EXPECT_EQ(StartedRecord("/p 1234", "1"), ReadText(started)) << "ready: " << ready;
         EXPECT_TRUE(Exists(paths.update));
-        DeleteFileA(started.c_str());
-        DeleteFileA(ended.c_str());
+        DeleteFileW(ToWide(started).c_str());
+        DeleteFileW(ToWide(ended).c_str());
     }
 }
 
@@ -310,22 +536,36 @@ TEST_F(LauncherWin32Test, RunWaitsForTheManagerAndInstallsNothing)
     InstallManager(1);
     PutUpdate(2);
     WriteSettings("1");
-    SetManagerSleep(1500);
-    const ULONGLONG start = GetTickCount64();
-    EXPECT_EQ(0, Run("/s"));
-    EXPECT_GE(GetTickCount64() - start, 1400u);
-    EXPECT_TRUE(Exists(ended));
+    // The manager is held until it has been seen running, so Run can only return after it.
+    std::atomic<bool> returned(false);
+    bool endedAtReturn = false;
+    int32_t result = -1;
+    std::thread run([&] {
+        result = Run("/s");
+        endedAtReturn = Exists(ended);
+        returned = true;
+    });
+    const bool startedSeen = WaitForFile(started);
+    const bool returnedEarly = returned;
+    hold.Release();
+    run.join();
+
+    ASSERT_TRUE(startedSeen);
+    EXPECT_FALSE(returnedEarly);
+    EXPECT_EQ(0, result);
+    EXPECT_TRUE(endedAtReturn);
     EXPECT_EQ(StartedRecord("/s", "1"), ReadText(started));
-    EXPECT_EQ(Manager(2), QyxTest::ReadFileBytes(paths.update));
+    EXPECT_EQ(Manager(2), ReadBytes(paths.update));
 }
 
 TEST_F(LauncherWin32Test, OtherModesReturnWithoutWaiting)
 {
     InstallManager(1);
-    // Long enough that a loaded machine cannot make the manager end before Run returns.
-    SetManagerSleep(5000);
+    // The manager cannot end before the hold is released.
     EXPECT_EQ(0, Run("/c"));
+    ASSERT_TRUE(WaitForFile(started));
     EXPECT_FALSE(Exists(ended));
+    hold.Release();
     ASSERT_TRUE(WaitForFile(ended));
 }
 
@@ -341,12 +581,12 @@ TEST_F(LauncherWin32Test, HandsTheArgumentsOverUnchanged)
 TEST_F(LauncherWin32Test, UpdateThatIsAFolderIsLeftAlone)
 {
     InstallManager(1);
-    _mkdir(paths.update.c_str());
+    MakeFolder(paths.update);
     WriteSettings("1");
     EXPECT_EQ(0, Run("/c"));
     ASSERT_TRUE(WaitForFile(started));
     EXPECT_EQ(StartedRecord("/c", "1"), ReadText(started));
-    const DWORD attributes = GetFileAttributesA(paths.update.c_str());
+    const DWORD attributes = GetFileAttributesW(ToWide(paths.update).c_str());
     EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY));
     EXPECT_TRUE(platform.messages.empty());
 }
@@ -365,9 +605,10 @@ TEST_F(LauncherWin32Test, CopyThatKeepsFailingShowsTheMessageAndStartsTheOldMana
     EXPECT_EQ(Kestrin::MESSAGE_PLAIN, platform.messages[0].icon);
     ASSERT_TRUE(WaitForFile(started));
     EXPECT_EQ(StartedRecord("/c", "1"), ReadText(started));
-    EXPECT_EQ(Manager(1), QyxTest::ReadFileBytes(paths.manager));
-    // Kept for the next start.
-    EXPECT_EQ(Manager(2), QyxTest::ReadFileBytes(paths.update));
+    EXPECT_EQ(Manager(1), ReadBytes(paths.manager));
+    // Kept for the next start, and no part of the copy left beside the manager.
+    EXPECT_EQ(Manager(2), ReadBytes(paths.update));
+    EXPECT_EQ((std::set<std::string>{"Pellator.exe", "manager-started.txt", "settings"}), FolderNames(folder + "\\Data"));
 }
 
 TEST_F(LauncherWin32Test, APreviewWithAStuckUpdateNeitherWaitsNorAsks)
@@ -380,7 +621,7 @@ TEST_F(LauncherWin32Test, APreviewWithAStuckUpdateNeitherWaitsNorAsks)
     EXPECT_TRUE(platform.messages.empty());
     ASSERT_TRUE(WaitForFile(started));
     EXPECT_EQ(StartedRecord("/p 1234", "1"), ReadText(started));
-    EXPECT_EQ(Manager(2), QyxTest::ReadFileBytes(paths.update));
+    EXPECT_EQ(Manager(2), ReadBytes(paths.update));
 }
 
 void ExpectStartFailedMessage(const std::vector<Message>& messages)
@@ -407,43 +648,37 @@ TEST_F(LauncherWin32Test, MissingRegistryValueFailsWithTheMessage)
     registry.Remove();
     EXPECT_EQ(1, Run("/c"));
     ExpectStartFailedMessage(platform.messages);
-    EXPECT_FALSE(Exists(started));
+    EXPECT_TRUE(platform.starts.empty());
 }
 
 TEST_F(LauncherWin32Test, RestartEndsTheManagerInstallsTheUpdateAndStartsWithConfigure)
 {
-    // The running manager: a copy elsewhere that would sleep for a minute.
-    const std::string victimFolder = MakeFreshDir("launcher-victim");
-    const std::string victim = victimFolder + "\\Pellator.exe";
-    ASSERT_TRUE(QyxTest::WriteFileBytes(victim, Manager(1)));
-    SetManagerSleep(60000);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    std::string line = "\"" + victim + "\"";
-    ASSERT_TRUE(CreateProcessA(victim.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
-    CloseHandle(process.hThread);
-    SetManagerSleep(0);
-    ASSERT_TRUE(WaitForFile(victimFolder + "\\manager-started.txt"));
+    TestProcess manager;
+    ASSERT_NO_FATAL_FAILURE(StartInstalledManager(manager));
 
-    InstallManager(1);
     PutUpdate(2);
     WriteSettings("1");
-    const std::string arguments = "/r " + std::to_string(process.dwProcessId);
     const ULONGLONG start = GetTickCount64();
-    EXPECT_EQ(0, Run(arguments));
+    EXPECT_EQ(0, Run("/r " + std::to_string(manager.Id())));
+    // A second for it to end by itself, then it was terminated.
     EXPECT_GE(GetTickCount64() - start, 900u);
-
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, 0));
-    DWORD exitCode = 0;
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    EXPECT_EQ(1u, exitCode);
-    CloseHandle(process.hProcess);
-    EXPECT_FALSE(Exists(victimFolder + "\\manager-ended.txt"));
+    EXPECT_EQ(1, manager.Wait(0));
 
     ASSERT_TRUE(WaitForFile(started));
     EXPECT_EQ(StartedRecord("/c", "2"), ReadText(started));
     EXPECT_FALSE(Exists(paths.update));
+}
+
+TEST_F(LauncherWin32Test, RestartNamingAnotherProgramEndsNothing)
+{
+    // Before, any process the user may end was ended: here a copy of the manager elsewhere.
+    TestProcess other;
+    ASSERT_NO_FATAL_FAILURE(StartOtherProgram(other));
+    InstallManager(1);
+    EXPECT_EQ(0, Run("/r " + std::to_string(other.Id())));
+    EXPECT_TRUE(other.IsRunning());
+    ASSERT_TRUE(WaitForFile(started));
+    EXPECT_EQ(StartedRecord("/c", "1"), ReadText(started));
 }
 
 TEST_F(LauncherWin32Test, RestartOfAProcessThatCannotBeOpenedStillStartsWithConfigure)
@@ -468,18 +703,18 @@ TEST_F(LauncherWin32Test, RestartNamingTheLauncherItselfGoesOn)
 // the current drive, and in the current folder.
 TEST_F(LauncherWin32Test, WithoutAFullInstallPathNoPlantedManagerStarts)
 {
-    char previous[MAX_PATH] = {};
-    GetCurrentDirectoryA(MAX_PATH, previous);
+    wchar_t previous[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, previous);
     const std::string current = MakeFreshDir("launcher-current");
-    ASSERT_TRUE(SetCurrentDirectoryA(current.c_str()));
+    ASSERT_TRUE(SetCurrentDirectoryW(ToWide(current).c_str()));
     const std::string root = current.substr(0, 3);
     const bool rootDataExisted = Exists(root + "Data");
-    _mkdir((root + "Data").c_str());
-    _mkdir((current + "\\Halvex").c_str());
-    _mkdir((current + "\\Halvex\\Data").c_str());
+    MakeFolder(root + "Data");
+    MakeFolder(current + "\\Halvex");
+    MakeFolder(current + "\\Halvex\\Data");
     const std::string planted[] = {root + "Data\\Pellator.exe", current + "\\Halvex\\Data\\Pellator.exe"};
     for (const std::string& path : planted)
-        ASSERT_TRUE(QyxTest::WriteFileBytes(path, Manager(1)));
+        ASSERT_TRUE(WriteBytes(path, Manager(1)));
 
     for (const char* folder : {"", "Halvex"})
     {
@@ -490,19 +725,14 @@ TEST_F(LauncherWin32Test, WithoutAFullInstallPathNoPlantedManagerStarts)
     }
     registry.Remove();
     EXPECT_EQ(1, Run("/c"));
-    // Nothing planted ran (a started one writes its record within a moment).
-    Sleep(500);
-    const std::string records[] = {root + "Data\\manager-started.txt", current + "\\Halvex\\Data\\manager-started.txt"};
-    for (const std::string& record : records)
-        EXPECT_FALSE(Exists(record)) << record;
+    // Nothing was even tried.
+    EXPECT_TRUE(platform.starts.empty());
 
-    SetCurrentDirectoryA(previous);
+    SetCurrentDirectoryW(previous);
     for (const std::string& path : planted)
-        DeleteFileA(path.c_str());
-    for (const std::string& record : records)
-        DeleteFileA(record.c_str());
+        DeleteFileW(ToWide(path).c_str());
     if (!rootDataExisted)
-        RemoveDirectoryA((root + "Data").c_str());
+        RemoveDirectoryW(ToWide(root + "Data").c_str());
 }
 
 // The manager's settings file nested 8000 levels deep (56 KB) is refused unparsed: no update,
@@ -517,52 +747,106 @@ TEST_F(LauncherWin32Test, ADeeplyNestedSettingsFileIsNoUpdate)
     for (int i = 0; i < 8000; ++i)
         text += "</d>";
     text += "</Settings>";
-    ASSERT_TRUE(QyxTest::WriteFileBytes(paths.settings, std::vector<unsigned char>(text.begin(), text.end())));
+    ASSERT_TRUE(WriteBytes(paths.settings, Bytes(text)));
     EXPECT_EQ(0, Run("/c"));
     ASSERT_TRUE(WaitForFile(started));
     EXPECT_EQ(StartedRecord("/c", "1"), ReadText(started));
-    EXPECT_EQ(Manager(2), QyxTest::ReadFileBytes(paths.update));
+    EXPECT_EQ(Manager(2), ReadBytes(paths.update));
+}
+
+// An install folder whose name the ANSI code page cannot spell.
+class LauncherWideFolderTest : public LauncherWin32Test
+{
+protected:
+    std::string FolderName() const override { return "pell-\xd0\x98\xd0\xb6"; }
+
+    void SetUp() override
+    {
+        LauncherWin32Test::SetUp();
+        const std::wstring name = ToWide(FolderName());
+        BOOL lost = FALSE;
+        char ansi[64] = {};
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.c_str(), -1, ansi, sizeof(ansi), nullptr, &lost);
+        ASSERT_TRUE(lost) << "the ANSI code page " << GetACP() << " spells the folder name";
+    }
+};
+
+TEST_F(LauncherWideFolderTest, ReadsTheInstallPathFromTheRegistry)
+{
+    EXPECT_EQ(folder, Kestrin::ReadRegistryString(Kestrin::INSTALL_PATH_VALUE));
+}
+
+TEST_F(LauncherWideFolderTest, ConfigureInstallsTheReadyUpdate)
+{
+    InstallManager(1);
+    PutUpdate(2);
+    WriteSettings("1");
+    EXPECT_EQ(0, Run("/c"));
+    EXPECT_TRUE(platform.messages.empty());
+    ASSERT_TRUE(WaitForFile(started));
+    EXPECT_EQ(StartedRecord("/c", "2"), ReadText(started));
+    EXPECT_EQ(Manager(2), ReadBytes(paths.manager));
+    EXPECT_FALSE(Exists(paths.update));
+}
+
+TEST_F(LauncherWideFolderTest, RestartEndsTheManager)
+{
+    TestProcess manager;
+    ASSERT_NO_FATAL_FAILURE(StartInstalledManager(manager));
+    EXPECT_EQ(0, Run("/r " + std::to_string(manager.Id())));
+    EXPECT_EQ(1, manager.Wait(0));
+    ASSERT_TRUE(WaitForFile(started));
+    EXPECT_EQ(StartedRecord("/c", "1"), ReadText(started));
 }
 
 // kestrin.exe itself, in the modes that show no message box.
-class KestrinProgramTest : public LauncherWin32Test
+template <typename Base>
+class KestrinProgram : public Base
 {
 protected:
-    // Runs a copy of kestrin.exe from a Windows folder; the exit code, or -1 on a timeout.
-    int64_t RunProgram(const std::string& arguments)
+    // Starts a copy of kestrin.exe from a Windows folder.
+    void StartProgram(TestProcess& process, const std::string& arguments)
     {
         const std::string programFolder = MakeFreshDir("launcher-program");
         const std::string program = programFolder + "\\kestrin.exe";
-        if (!QyxTest::WriteFileBytes(program, QyxTest::ReadFileBytes(KESTRIN_PROGRAM)))
-            return -2;
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION process = {};
-        std::string line = "\"" + program + "\" " + arguments;
-        if (!CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-            return -2;
-        CloseHandle(process.hThread);
-        int64_t result = -1;
-        if (WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0)
-        {
-            DWORD exitCode = 0;
-            GetExitCodeProcess(process.hProcess, &exitCode);
-            result = exitCode;
-        }
-        else
-        {
-            TerminateProcess(process.hProcess, 99);
-        }
-        CloseHandle(process.hProcess);
-        return result;
+        ASSERT_TRUE(WriteBytes(program, ReadBytes(KESTRIN_PROGRAM))) << KESTRIN_PROGRAM;
+        ASSERT_TRUE(process.Start(program, arguments));
+    }
+
+    // Its exit code, or -1 when it did not end within the bound.
+    int64_t RunProgram(const std::string& arguments)
+    {
+        TestProcess process;
+        StartProgram(process, arguments);
+        return process.Wait();
+    }
+
+    // Manager 1, update 2 and these settings: the settings window starts manager 1.
+    void ExpectNoUpdateFrom(const std::string& settings)
+    {
+        EXPECT_GT(Kestrin::ManagerSettings::MeasureNesting(settings), Kestrin::ManagerSettings::MAXIMUM_NESTING);
+        this->InstallManager(1);
+        this->PutUpdate(2);
+        ASSERT_TRUE(WriteBytes(this->paths.settings, Bytes(settings)));
+        EXPECT_EQ(0, RunProgram("/c"));
+        ASSERT_TRUE(WaitForFile(this->started));
+        EXPECT_EQ(this->StartedRecord("/c", "1"), ReadText(this->started));
+        EXPECT_EQ(this->Manager(2), ReadBytes(this->paths.update));
     }
 };
+
+using KestrinProgramTest = KestrinProgram<LauncherWin32Test>;
+using KestrinProgramWideFolderTest = KestrinProgram<LauncherWideFolderTest>;
 
 TEST_F(KestrinProgramTest, RunModeLivesAsLongAsTheManager)
 {
     InstallManager(1);
-    SetManagerSleep(1500);
-    EXPECT_EQ(0, RunProgram("/s"));
+    TestProcess kestrin;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(kestrin, "/s"));
+    ASSERT_TRUE(WaitForFile(started));
+    EXPECT_TRUE(kestrin.IsRunning());
+    hold.Release();
+    EXPECT_EQ(0, kestrin.Wait());
     EXPECT_TRUE(Exists(ended));
     EXPECT_EQ(StartedRecord("/s", "1"), ReadText(started));
 }
@@ -578,21 +862,45 @@ TEST_F(KestrinProgramTest, ConfigureInstallsTheUpdateAndPassesItsArguments)
     EXPECT_FALSE(Exists(paths.update));
 }
 
-TEST_F(KestrinProgramTest, ASettingsFileThatFoolsTheNestingCountCannotOverflowTheStack)
+// Well-formed settings files, ready, whose depth once hid from the nesting count: each is
+// refused unparsed, and the update stays.
+const char READY_HEAD[] = "<Settings><Update><ready>1</ready></Update>";
+
+TEST_F(KestrinProgramTest, ASettingsFileWhoseDeclarationsHideItsDepthIsNoUpdate)
+{
+    // The reader takes a declaration's quoted value past its '>': about 10,000 levels within
+    // the size limit.
+    std::string text = READY_HEAD;
+    int32_t levels = 0;
+    for (; text.size() + 40 + 4 * levels <= Kestrin::ManagerSettings::MAXIMUM_SIZE; ++levels)
+        text += "<d><?xml version=\"></d>\"?>";
+    for (int32_t i = 0; i < levels; ++i)
+        text += "</d>";
+    ExpectNoUpdateFrom(text + "</Settings>");
+}
+
+TEST_F(KestrinProgramTest, ASettingsFileWhoseLeadBytesHideItsDepthIsNoUpdate)
+{
+    // Without a declaration the reader takes bytes one by one, where the count once let a
+    // lead byte carry the next '<' along: 5,001 levels.
+    std::string text = READY_HEAD;
+    for (int32_t i = 0; i < 5000; ++i)
+        text += "\xe0<d>";
+    for (int32_t i = 0; i < 5000; ++i)
+        text += "</d>";
+    ExpectNoUpdateFrom(text + "</Settings>");
+}
+
+TEST_F(KestrinProgramWideFolderTest, ConfigureInstallsTheUpdateAndPassesItsArguments)
 {
     InstallManager(1);
-    // The reader takes a quoted value of a declaration past its '>', where the count sees an
-    // end tag: about 10,000 real levels within the size limit, more than a default stack holds.
-    const std::string unit = "<d><?xml version=\"></d>\"?>";
-    std::string text = "<Settings>";
-    while (text.size() + unit.size() + 11 <= Kestrin::ManagerSettings::MAXIMUM_SIZE)
-        text += unit;
-    text += "</Settings>";
-    ASSERT_LE(Kestrin::ManagerSettings::MeasureNesting(text), Kestrin::ManagerSettings::MAXIMUM_NESTING);
-    ASSERT_TRUE(QyxTest::WriteFileBytes(paths.settings, std::vector<unsigned char>(text.begin(), text.end())));
-    EXPECT_EQ(0, RunProgram("/c"));
+    PutUpdate(2);
+    WriteSettings("1");
+    const std::string arguments = "/c 1234 \"\xd0\x98\xd0\xb6\"";
+    EXPECT_EQ(0, RunProgram(arguments));
     ASSERT_TRUE(WaitForFile(started));
-    EXPECT_EQ(StartedRecord("/c", "1"), ReadText(started));
+    EXPECT_EQ(StartedRecord(arguments, "2"), ReadText(started));
+    EXPECT_FALSE(Exists(paths.update));
 }
 
 }

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -15,13 +16,16 @@ namespace QyxTest
 class DialogDriver
 {
 public:
+    // Far more than a dialog takes to show on a machine whose every core is busy.
+    static const UINT WatchdogMs = 120000;
+
     static INT_PTR Run(int resource, HWND owner, DLGPROC procedure, std::function<HWND()> find,
                        std::function<void(HWND)> script)
     {
         s_find = std::move(find);
         s_script = std::move(script);
         s_scriptTimer = SetTimer(nullptr, 0, 30, &ScriptTick);
-        s_watchdog = SetTimer(nullptr, 0, 10000, &WatchdogTick);
+        s_watchdog = SetTimer(nullptr, 0, WatchdogMs, &WatchdogTick);
         INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(resource), owner, procedure, 0);
         KillTimer(nullptr, s_scriptTimer);
         KillTimer(nullptr, s_watchdog);
@@ -39,6 +43,23 @@ public:
             TranslateMessage(&message);
             DispatchMessageA(&message);
         }
+    }
+
+    // Handles messages as they come until condition holds; false when it did not within the
+    // bound. For what the system does in its own time, such as activating a window.
+    static bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMs = 60000)
+    {
+        const ULONGLONG end = GetTickCount64() + timeoutMs;
+        Pump();
+        while (!condition())
+        {
+            const ULONGLONG now = GetTickCount64();
+            if (now >= end)
+                return false;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<ULONGLONG>(end - now, 100)), QS_ALLINPUT);
+            Pump();
+        }
+        return true;
     }
 
     static std::string Text(HWND window)

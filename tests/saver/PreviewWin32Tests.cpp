@@ -138,6 +138,76 @@ TEST(PreviewLoop, AHostThatDestroysThePreviewEarlyEndsTheWait)
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
 }
 
+namespace
+{
+
+// The preview thread's processor time in milliseconds.
+double ThreadProcessorMs()
+{
+    FILETIME created, exited, kernel, user;
+    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+    const auto ms = [](const FILETIME& t) {
+        return static_cast<double>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 10000.0;
+    };
+    return ms(kernel) + ms(user);
+}
+
+double g_idleFrom = 0.0;
+double g_idleTo = 0.0;
+
+void CALLBACK StartMeasuring(HWND window, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(window, id);
+    g_idleFrom = ThreadProcessorMs();
+}
+
+void CALLBACK StopMeasuringAndClose(HWND window, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(window, id);
+    g_idleTo = ThreadProcessorMs();
+    PostMessageA(window, WM_CLOSE, 0, 0);
+}
+
+}
+
+// The control panel shows the preview for as long as it is open: between messages the loop
+// sleeps, where it once polled a whole core away.
+TEST(PreviewLoop, AnIdlePreviewTakesNoProcessorTime)
+{
+    g_host = MakeHost();
+    Pointer<TestScreensaver> saver = PreviewIn(g_host);
+    ASSERT_EQ(saver->CreateWindows(), 0);
+    HWND preview = static_cast<HWND>(saver->previewWindow);
+    saver->running = true;
+    // A second without messages, after the start's 500 ms wait.
+    SetTimer(preview, 2, 700, &StartMeasuring);
+    SetTimer(preview, 3, 1700, &StopMeasuringAndClose);
+    EXPECT_EQ(saver->RunSaver(), 0);
+    EXPECT_FALSE(saver->running);
+    EXPECT_GT(g_idleTo, 0.0);
+    EXPECT_LT(g_idleTo - g_idleFrom, 100.0);
+    saver->DestroyWindows();
+    DestroyWindow(g_host);
+    g_host = nullptr;
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
+}
+
+TEST(PreviewLoop, AHostThatDestroysThePreviewLaterEndsTheRun)
+{
+    g_host = MakeHost();
+    Pointer<TestScreensaver> saver = PreviewIn(g_host);
+    ASSERT_EQ(saver->CreateWindows(), 0);
+    HWND preview = static_cast<HWND>(saver->previewWindow);
+    saver->running = true;
+    // After the start's wait, while the loop sleeps.
+    SetTimer(preview, 2, 800, &DestroyHost);
+    EXPECT_EQ(saver->RunSaver(), 0);
+    EXPECT_FALSE(saver->running);
+    EXPECT_FALSE(IsWindow(preview));
+    EXPECT_EQ(saver->DestroyWindows(), 0);
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
+}
+
 TEST(PreviewLoop, SystemCommandsEndTheRunButAScreenSaveIsSwallowed)
 {
     g_host = MakeHost();

@@ -3,7 +3,9 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -14,18 +16,28 @@ namespace
 
 const char* const ProgramKeyPath = "Software\\VASMOREL Studio\\Vellmora 3D Screensaver";
 
-std::string LogPath()
+// How long a test waits for the program to end: far more than it takes on a machine whose
+// every core is busy.
+const DWORD GenerousWaitMs = 120000;
+
+// The log of a run; a second run at the same time writes the second one, and so on.
+std::string LogPath(const char* name = "QyxLog.txt")
 {
     char folder[MAX_PATH] = {0};
     if (SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, folder) != S_OK)
         return std::string();
-    return std::string(folder) + "\\VASMOREL Studio\\QyxLog.txt";
+    return std::string(folder) + "\\VASMOREL Studio\\" + name;
 }
 
-std::vector<std::string> LogLines()
+std::string LogText(const std::string& path)
 {
-    std::ifstream in(LogPath(), std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> LogLines(const std::string& path = LogPath())
+{
+    const std::string text = LogText(path);
     std::vector<std::string> lines;
     size_t start = 0;
     while (start < text.size())
@@ -51,18 +63,19 @@ int Count(const std::vector<std::string>& lines, const std::string& line)
     return n;
 }
 
-// The program started with the switch; its process handle, or null.
-HANDLE Start(const std::string& arguments)
+// The program (the built one, or a copy) started with the switch, in a current folder when
+// one is given; its process handle, or null.
+HANDLE Start(const std::string& arguments, const std::string& program = QYX_VELLMORA_EXE,
+             const std::string& folder = std::string())
 {
-    std::string program = QYX_VELLMORA_EXE;
     std::string line = "\"" + program + "\" " + arguments;
     std::vector<char> buffer(line.begin(), line.end());
     buffer.push_back(0);
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(program.c_str(), buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
+    if (!CreateProcessA(program.c_str(), buffer.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.empty() ? nullptr : folder.c_str(), &startup, &process))
         return nullptr;
     CloseHandle(process.hThread);
     return process.hProcess;
@@ -85,7 +98,56 @@ DWORD RunProgram(const std::string& arguments)
     HANDLE process = Start(arguments);
     if (!process)
         return 0xFFFFFFFF;
-    return Finish(process, 30000);
+    return Finish(process, GenerousWaitMs);
+}
+
+// Handles this thread's messages (a window of the program may be a child of one of ours) until
+// the condition holds; false when it did not within the bound or the process ended first.
+bool PumpUntil(HANDLE process, const std::function<bool()>& condition, DWORD timeoutMs = GenerousWaitMs)
+{
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    for (;;)
+    {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+        {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        if (condition())
+            return true;
+        const ULONGLONG now = GetTickCount64();
+        if (now >= end)
+            return false;
+        const DWORD woken = MsgWaitForMultipleObjects(1, &process, FALSE, static_cast<DWORD>(std::min<ULONGLONG>(end - now, 100)),
+                                                      QS_ALLINPUT);
+        if (woken == WAIT_OBJECT_0)
+            return condition();
+    }
+}
+
+// Finish, with this thread's messages handled while the program closes.
+DWORD FinishPumping(HANDLE process, DWORD milliseconds)
+{
+    PumpUntil(process, [process] { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; }, milliseconds);
+    return Finish(process, 0);
+}
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool CopyBytes(const std::string& from, const std::string& to) { return CopyFileA(from.c_str(), to.c_str(), FALSE) != 0; }
+
+// A fresh folder under the temporary one.
+std::string MakeFolder(const std::string& tag)
+{
+    char temp[MAX_PATH] = {0};
+    GetTempPathA(MAX_PATH, temp);
+    for (int i = 0;; ++i)
+    {
+        const std::string folder = std::string(temp) + "qyxtest-" + tag + "-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(i);
+        if (CreateDirectoryA(folder.c_str(), nullptr))
+            return folder;
+    }
 }
 
 // Whether the system believes a screensaver runs. Wine keeps the flag in a volatile key and
@@ -118,7 +180,7 @@ void ClearScreensaverRunning()
 HWND WaitForDialog(HANDLE process)
 {
     HWND dialog = nullptr;
-    for (int i = 0; i < 200 && !dialog; ++i)
+    for (int i = 0; i < 1200 && !dialog; ++i)
     {
         if (WaitForSingleObject(process, 100) == WAIT_OBJECT_0)
             break;
@@ -177,7 +239,7 @@ TEST_F(ProgramTest, ConfigurationModeStartsTheSmallEngineAndTheLogHoldsOnlyTheLa
     // No screensaver runs while the settings are shown.
     EXPECT_FALSE(ScreensaverRunning());
     PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
-    ASSERT_EQ(Finish(process, 30000), 0u);
+    ASSERT_EQ(Finish(process, GenerousWaitMs), 0u);
     EXPECT_FALSE(ScreensaverRunning());
     std::vector<std::string> lines = LogLines();
     EXPECT_EQ(Count(lines, "INFO. Режим скринсейвера 4."), 0);
@@ -192,6 +254,36 @@ TEST_F(ProgramTest, ConfigurationModeStartsTheSmallEngineAndTheLogHoldsOnlyTheLa
     EXPECT_EQ(lines.back(), "INFO. Конец лога.");
 }
 
+// A start while the settings are shown (their run holds its log) must not cut that log short:
+// it writes the second one.
+TEST_F(ProgramTest, TwoRunsAtOnceWriteALogEach)
+{
+    const std::string second = LogPath("QyxLog2.txt");
+    DeleteFileA(second.c_str());
+    HANDLE settings = Start("");
+    ASSERT_NE(settings, nullptr);
+    HWND dialog = WaitForDialog(settings);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(RunProgram("/a"), 0u);
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_EQ(Finish(settings, GenerousWaitMs), 0u);
+
+    const std::vector<std::string> first = LogLines();
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first[0], "INFO. Объект вывода сообщений зарегестрирован. [" + LogPath() + "]");
+    EXPECT_EQ(Count(first, "INFO. Режим скринсейвера 3."), 1);
+    EXPECT_EQ(Count(first, "INFO. Режим скринсейвера 4."), 0);
+    EXPECT_EQ(first.back(), "INFO. Конец лога.");
+    EXPECT_EQ(LogText(LogPath()).find('\0'), std::string::npos);
+
+    const std::vector<std::string> other = LogLines(second);
+    ASSERT_FALSE(other.empty());
+    EXPECT_EQ(other[0], "INFO. Объект вывода сообщений зарегестрирован. [" + second + "]");
+    EXPECT_EQ(Count(other, "INFO. Режим скринсейвера 4."), 1);
+    EXPECT_EQ(other.back(), "INFO. Конец лога.");
+    DeleteFileA(second.c_str());
+}
+
 TEST_F(ProgramTest, APreviewWithoutHostWindowFailsAndStillCloses)
 {
     ASSERT_EQ(RunProgram("/p"), 0u);
@@ -203,23 +295,30 @@ TEST_F(ProgramTest, APreviewWithoutHostWindowFailsAndStillCloses)
     EXPECT_EQ(lines.back(), "INFO. Конец лога.");
 }
 
-TEST_F(ProgramTest, FullScreenRunsUntilAKeyIsPressed)
+// The full-screen window of a started program, or null when it did not show in time.
+HWND WaitForFullScreenWindow(HANDLE process)
 {
-    HANDLE process = Start("/s");
-    ASSERT_NE(process, nullptr);
     HWND window = nullptr;
-    for (int i = 0; i < 200 && !window; ++i)
+    for (int i = 0; i < 1200 && !window; ++i)
     {
         if (WaitForSingleObject(process, 100) == WAIT_OBJECT_0)
             break;
         window = FindWindowA(nullptr, "Vellmora 3D Screensaver");
     }
+    return window;
+}
+
+TEST_F(ProgramTest, FullScreenRunsUntilAKeyIsPressed)
+{
+    HANDLE process = Start("/s");
+    ASSERT_NE(process, nullptr);
+    HWND window = WaitForFullScreenWindow(process);
     ASSERT_NE(window, nullptr);
     // A few frames, then a key press.
     Sleep(500);
     EXPECT_TRUE(ScreensaverRunning());
     PostMessageA(window, WM_KEYDOWN, VK_SPACE, 0);
-    EXPECT_EQ(Finish(process, 30000), 0u);
+    EXPECT_EQ(Finish(process, GenerousWaitMs), 0u);
     // Taken back at the end.
     EXPECT_FALSE(ScreensaverRunning());
 
@@ -230,6 +329,165 @@ TEST_F(ProgramTest, FullScreenRunsUntilAKeyIsPressed)
     EXPECT_EQ(Count(lines, "INFO. Работа скринсейвера завершена корректно."), 1);
     EXPECT_EQ(Count(lines, "INFO. Завершение работы движка завершилось удачно."), 1);
     EXPECT_EQ(lines.back(), "INFO. Конец лога.");
+}
+
+// Alt pressed and let go, as Windows' own screensavers take it: the run ends, and the system
+// menu that the full-screen window has is never entered.
+TEST_F(ProgramTest, FullScreenEndsOnAlt)
+{
+    HANDLE process = Start("/s");
+    ASSERT_NE(process, nullptr);
+    HWND window = WaitForFullScreenWindow(process);
+    ASSERT_NE(window, nullptr);
+    PostMessageA(window, WM_SYSKEYDOWN, VK_MENU, 0x20380001);
+    PostMessageA(window, WM_SYSKEYUP, VK_MENU, static_cast<LPARAM>(0xC0380001));
+    EXPECT_EQ(Finish(process, GenerousWaitMs), 0u);
+    std::vector<std::string> lines = LogLines();
+    EXPECT_EQ(Count(lines, "INFO. Работа скринсейвера завершена корректно."), 1);
+    EXPECT_EQ(lines.back(), "INFO. Конец лога.");
+}
+
+namespace
+{
+
+// A copy of the program whose name Wine is told to run without the DirectX 9 runtime's D3DX
+// library, as on a Windows machine that lacks it; the name's setting goes with the test.
+class WithoutDirectX
+{
+public:
+    WithoutDirectX() : program(MakeFolder("no-d3dx") + "\\" + Name)
+    {
+        HKEY key = nullptr;
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, Key().c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) ==
+            ERROR_SUCCESS)
+        {
+            RegSetValueExA(key, "d3dx9_43", 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 1);
+            RegCloseKey(key);
+        }
+        copied = CopyBytes(QYX_VELLMORA_EXE, program);
+    }
+    ~WithoutDirectX()
+    {
+        RegDeleteTreeA(HKEY_CURRENT_USER, ("Software\\Wine\\AppDefaults\\" + std::string(Name)).c_str());
+        DeleteFileA(program.c_str());
+    }
+
+    static constexpr const char* Name = "vellmora-without-directx.scr";
+    static std::string Key() { return "Software\\Wine\\AppDefaults\\" + std::string(Name) + "\\DllOverrides"; }
+
+    std::string program;
+    bool copied = false;
+};
+
+struct FoundBox
+{
+    DWORD process;
+    HWND box;
+};
+
+BOOL CALLBACK FindMessageBox(HWND window, LPARAM found)
+{
+    FoundBox& search = *reinterpret_cast<FoundBox*>(found);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    char name[32] = {0};
+    GetClassNameA(window, name, sizeof(name));
+    if (owner != search.process || std::string(name) != "#32770" || !IsWindowVisible(window))
+        return TRUE;
+    search.box = window;
+    return FALSE;
+}
+
+// The text of every static control of a message box.
+std::string BoxText(HWND box)
+{
+    std::string text;
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    {
+        char part[1024] = {0};
+        GetWindowTextA(child, part, sizeof(part));
+        text += part;
+        text += "\n";
+    }
+    return text;
+}
+
+}
+
+TEST_F(ProgramTest, WithoutTheDirectXRuntimeTheDialogAndThePreviewStillOpen)
+{
+    WithoutDirectX copy;
+    ASSERT_TRUE(copy.copied);
+
+    HANDLE process = Start("/c", copy.program);
+    ASSERT_NE(process, nullptr);
+    HWND dialog = WaitForDialog(process);
+    EXPECT_NE(dialog, nullptr);
+    if (dialog)
+        PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(Finish(process, GenerousWaitMs), 0u);
+    EXPECT_EQ(Count(LogLines(), "INFO. Запущен режим конфигурирования."), 1);
+
+    // The preview in a window of this thread, as in the display control panel.
+    HWND host = CreateWindowExA(0, "STATIC", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
+                                nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(host, nullptr);
+    process = Start("/p " + std::to_string(reinterpret_cast<intptr_t>(host)), copy.program);
+    ASSERT_NE(process, nullptr);
+    HWND preview = nullptr;
+    EXPECT_TRUE(PumpUntil(process, [&] { return (preview = FindWindowExA(host, nullptr, nullptr, nullptr)) != nullptr; }));
+    if (preview)
+        PostMessageA(preview, WM_CLOSE, 0, 0);
+    EXPECT_EQ(FinishPumping(process, GenerousWaitMs), 0u);
+    DestroyWindow(host);
+    EXPECT_EQ(Count(LogLines(), "INFO. Работа скринсейвера завершена корректно."), 1);
+}
+
+TEST_F(ProgramTest, WithoutTheDirectXRuntimeFullScreenEndsWithAMessage)
+{
+    WithoutDirectX copy;
+    ASSERT_TRUE(copy.copied);
+    HANDLE process = Start("/s", copy.program);
+    ASSERT_NE(process, nullptr);
+    FoundBox search = {GetProcessId(process), nullptr};
+    EXPECT_TRUE(PumpUntil(process, [&] {
+        EnumWindows(&FindMessageBox, reinterpret_cast<LPARAM>(&search));
+        return search.box != nullptr;
+    }));
+    std::string text;
+    if (search.box)
+    {
+        text = BoxText(search.box);
+        PostMessageA(search.box, WM_COMMAND, IDOK, 0);
+    }
+    EXPECT_NE(text.find("DirectX 9 runtime (d3dx9_43.dll)"), std::string::npos) << text;
+    EXPECT_EQ(Finish(process, GenerousWaitMs), 0u);
+    std::vector<std::string> lines = LogLines();
+    EXPECT_EQ(Count(lines, "ERROR. Невозможно загрузить библиотеку [d3dx9_43.dll] из системной папки: не установлен DirectX 9."), 1);
+    EXPECT_EQ(Count(lines, "ERROR. Невозможно создать окна скринсейвера."), 1);
+    EXPECT_EQ(lines.back(), "INFO. Конец лога.");
+}
+
+// The library's name was searched beside the program and in the current folder first.
+TEST_F(ProgramTest, ALibraryPlantedBesideTheProgramIsNeverLoaded)
+{
+    const std::string folder = MakeFolder("planted");
+    const std::string program = folder + "\\vellmora.scr";
+    ASSERT_TRUE(CopyBytes(QYX_VELLMORA_EXE, program));
+    ASSERT_TRUE(CopyBytes(QYX_PLANTED_D3DX9, folder + "\\d3dx9_43.dll"));
+    HANDLE process = Start("/s", program, folder);
+    ASSERT_NE(process, nullptr);
+    HWND window = WaitForFullScreenWindow(process);
+    EXPECT_NE(window, nullptr);
+    if (window)
+        PostMessageA(window, WM_KEYDOWN, VK_SPACE, 0);
+    EXPECT_EQ(Finish(process, GenerousWaitMs), 0u);
+    EXPECT_FALSE(Exists(folder + "\\planted-library-loaded.txt"));
+    EXPECT_EQ(Count(LogLines(), "INFO. Работа скринсейвера завершена корректно."), 1);
+    DeleteFileA(program.c_str());
+    DeleteFileA((folder + "\\d3dx9_43.dll").c_str());
+    DeleteFileA((folder + "\\planted-library-loaded.txt").c_str());
+    RemoveDirectoryA(folder.c_str());
 }
 
 namespace

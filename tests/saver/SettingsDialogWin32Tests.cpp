@@ -428,6 +428,83 @@ TEST_F(SettingsDialogTest, GammaShowsAsAPercentage)
     }
 }
 
+namespace
+{
+
+// Where a horizontal trackbar's knob is drawn on the screen: the middle of the pixels on a
+// row through the knob above the channel that are not the background's.
+int DrawnKnobCentre(HWND trackbar)
+{
+    RECT channel = {};
+    RECT thumb = {};
+    SendMessageA(trackbar, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
+    SendMessageA(trackbar, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+    RECT client = {};
+    GetClientRect(trackbar, &client);
+    const int row = (thumb.top + channel.top) / 2;
+    HDC dc = GetDC(trackbar);
+    const COLORREF background = GetSysColor(COLOR_BTNFACE);
+    int first = -1;
+    int last = -1;
+    for (int x = client.left + 1; x < client.right - 1; ++x)
+    {
+        if (GetPixel(dc, x, row) != background)
+        {
+            if (first < 0)
+                first = x;
+            last = x;
+        }
+    }
+    ReleaseDC(trackbar, dc);
+    return first < 0 ? -1 : (first + last) / 2;
+}
+
+// Where the knob of that position belongs: its share of the channel, less half a knob at
+// each end.
+int ExpectedKnobCentre(HWND trackbar, int32_t position)
+{
+    RECT channel = {};
+    RECT thumb = {};
+    SendMessageA(trackbar, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
+    SendMessageA(trackbar, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+    const LRESULT minimum = SendMessageA(trackbar, TBM_GETRANGEMIN, 0, 0);
+    const LRESULT maximum = SendMessageA(trackbar, TBM_GETRANGEMAX, 0, 0);
+    const int half = (thumb.right - thumb.left) / 2;
+    const int travel = channel.right - channel.left - 2 * half;
+    return channel.left + half + static_cast<int>(travel * (position - minimum) / (maximum - minimum));
+}
+
+}
+
+// The label reads the setting; the knob must be drawn at the same place, also for the
+// default of 0, whose position is the trackbar's own before the range is set.
+TEST_F(SettingsDialogTest, TheGammaKnobIsDrawnWhereItsLabelSays)
+{
+    for (int32_t gamma : {0, -40, 60})
+    {
+        saver->settings.Gamma = gamma;
+        int drawn = -1;
+        int expected = -2;
+        int width = 0;
+        std::string label;
+        Run([&](HWND dialog) {
+            DialogDriver::Pump();
+            UpdateWindow(dialog);
+            HWND trackbar = GetDlgItem(dialog, SETTINGS_GAMMA);
+            RECT thumb = {};
+            SendMessageA(trackbar, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+            width = thumb.right - thumb.left;
+            drawn = DrawnKnobCentre(trackbar);
+            expected = ExpectedKnobCentre(trackbar, gamma);
+            label = DialogDriver::ItemText(dialog, SETTINGS_GAMMA_PERCENT);
+            PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        });
+        EXPECT_EQ(label, std::to_string(gamma + 100) + "%");
+        EXPECT_GT(width, 0) << gamma;
+        EXPECT_NEAR(drawn, expected, 3) << "gamma " << gamma;
+    }
+}
+
 TEST_F(SettingsDialogTest, RestoreDefaultsRefillsWithoutSavingAndOkSavesThem)
 {
     saver->settings.ShowFPS = true;
@@ -467,8 +544,11 @@ TEST_F(SettingsDialogTest, TheDialogCentresOnTheDesktopOncePerProcess)
         GetWindowRect(dialog, &afterRestore);
         PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
     });
-    EXPECT_EQ(first.left, (1024 - 530) / 2);
-    EXPECT_EQ(first.top, (768 - 440) / 2);
+    // The window it really has, whatever the font made of the template.
+    const LONG left = (1024 - (first.right - first.left)) / 2;
+    const LONG top = (768 - (first.bottom - first.top)) / 2;
+    EXPECT_EQ(first.left, left);
+    EXPECT_EQ(first.top, top);
     EXPECT_EQ(afterRestore.left, 10);
     EXPECT_EQ(afterRestore.top, 20);
     EXPECT_FALSE(SettingsDialog::centringPending);
@@ -478,7 +558,7 @@ TEST_F(SettingsDialogTest, TheDialogCentresOnTheDesktopOncePerProcess)
         GetWindowRect(dialog, &second);
         PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
     });
-    EXPECT_NE(second.left, (1024 - 530) / 2);
+    EXPECT_NE(second.left, left);
 }
 
 TEST_F(SettingsDialogTest, AboutOpensOwnedByTheDialogAndCentredOnIt)
@@ -611,12 +691,13 @@ TEST_F(SceneSettingsDialogTest, TheFocusGoesToTheFirstControlNotToCancel)
         LRESULT defaultId = 0;
         Run([&](HWND dialog) {
             // Should the dialog have lost the activation to a window of an earlier test,
-            // activating it again restores the focus it had.
+            // activating it again restores the focus it had. The system activates in its own
+            // time, so the focus is waited for.
             if (!GetFocus())
             {
                 SetForegroundWindow(dialog);
                 SetActiveWindow(dialog);
-                DialogDriver::Pump();
+                DialogDriver::PumpUntil([] { return GetFocus() != nullptr; });
             }
             focus = GetFocus();
             expected = GetDlgItem(dialog, desktop ? SETTINGS_USE_DESKTOP : SETTINGS_MODE_LIST);

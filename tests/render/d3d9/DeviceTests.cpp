@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "core/EngineFunctions.h"
@@ -260,6 +262,29 @@ TEST_F(Device, TextureMatrixSwitchesTheStageTransform)
 // Full screen: the desktop's own mode, the one Wine can switch to. A shown window, so these
 // cost Wine's two seconds of closing each. (Xvfb has no gamma ramp: GetGammaRamp cannot show
 // what SetGamma set, so the ramp is tested on the host only.)
+// Wine gives a full-screen device its display once its window is the active one, which the
+// system makes it in its own time (late on a loaded machine): waited for, with a generous bound.
+bool WaitUntilTheDeviceIsUsable(IDirect3DDevice9* device, HWND window)
+{
+    SetForegroundWindow(window);
+    const ULONGLONG end = GetTickCount64() + 60000;
+    for (;;)
+    {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+        {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        if (device->TestCooperativeLevel() == D3D_OK)
+            return true;
+        const ULONGLONG now = GetTickCount64();
+        if (now >= end)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<ULONGLONG>(end - now, 100)), QS_ALLINPUT);
+    }
+}
+
 class FullScreen : public testing::Test
 {
 protected:
@@ -273,6 +298,7 @@ protected:
         ASSERT_EQ(renderer->OpenWindow(renderer->GetDesktopModeIndex(), String("full"), nullptr, 10, 10, 32, 32), 0);
         device = renderer->GetDevice();
         ASSERT_NE(device, nullptr);
+        ASSERT_TRUE(WaitUntilTheDeviceIsUsable(device, static_cast<HWND>(renderer->GetWindow())));
     }
     void TearDown() override
     {
