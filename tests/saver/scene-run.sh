@@ -24,14 +24,27 @@ log_dir=$(find "$WINEPREFIX/drive_c/users" -maxdepth 1 -mindepth 1 -type d ! -na
 log="$log_dir/AppData/Roaming/VASMOREL Studio/QyxLog.txt"
 rm -f "$log"
 
-# Sets last 20 to 26 s: the first shot lies in the first set, the second in the next one.
-first_shot=8 second_shot=35
+# The scene's clock starts with its first frame, whose sound cues are the first channel plays
+# in the trace (written a line at a time): the shots are timed from there, however long the
+# start took. Sets last 20 to 26 s: the first shot lies in the first set, the second in the
+# next one.
+first_shot=5 second_shot=31
 VELLMORA_SET_SEED=7 VELLMORA_AUDIO_TRACE="$(winepath -w "$out/trace.txt")" wine "$program" /s &
 saver=$!
-sleep "$first_shot"
-import -window root "$out/set1.png"
-sleep $((second_shot - first_shot))
-import -window root "$out/set2.png"
+started=0
+for _ in $(seq 1 1200); do
+  if grep -q '^BASS_ChannelPlay(' "$out/trace.txt" 2>/dev/null; then started=1; break; fi
+  kill -0 "$saver" 2>/dev/null || break
+  sleep 0.1
+done
+if [ $started = 1 ]; then
+  sleep "$first_shot"
+  import -window root "$out/set1.png"
+  sleep $((second_shot - first_shot))
+  import -window root "$out/set2.png"
+else
+  fail "the scene did not start playing within 120 s"
+fi
 xdotool key space
 ended=0
 for _ in $(seq 1 100); do
