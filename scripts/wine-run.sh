@@ -17,5 +17,9 @@ output=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX")
 wine "$@" </dev/null >"$output" 2>&1
 status=$?
 cat "$output"
+# A program that ends before printing anything leaves no other trace of why.
+if [ $status != 0 ] && [ ! -s "$output" ]; then
+  echo "wine-run: $1 ended with status $status and printed nothing" >&2
+fi
 rm -f "$output"
 exit $status
